@@ -1,0 +1,3 @@
+#include "app/VantoPlugDockApp.h"
+
+START_JUCE_APPLICATION (VantoPlugDockApp)

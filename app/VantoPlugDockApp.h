@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/ManagerWindow.h"
+
+#include <memory>
+
+/** The application object: one instance only, the log, the main window. */
+class VantoPlugDockApp : public juce::JUCEApplication
+{
+public:
+    VantoPlugDockApp() = default;
+    ~VantoPlugDockApp() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+
+private:
+    std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<ManagerWindow> mainWindow;
+};

@@ -1,0 +1,41 @@
+# JUCE's modules are INTERFACE libraries whose sources compile into every target that links them.
+# They are compiled once, here, into one static library whose definitions and include paths
+# become usage requirements; services, app, tests and benchmarks all link this one library.
+add_library(plugdock_juce STATIC)
+
+target_link_libraries(plugdock_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_cryptography
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags)
+
+target_compile_definitions(plugdock_juce
+    PUBLIC
+        JUCE_WEB_BROWSER=0                  # our own web view layer replaces 7.0.5's forked one
+        JUCE_USE_CURL=1
+        JUCE_MODAL_LOOPS_PERMITTED=1        # tests pump the message loop
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        DONT_SET_USING_JUCE_NAMESPACE=1
+    INTERFACE
+        $<TARGET_PROPERTY:plugdock_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(plugdock_juce
+    INTERFACE $<TARGET_PROPERTY:plugdock_juce,INCLUDE_DIRECTORIES>)
+
+# Our own code is compiled with warnings on; JUCE's headers are system headers to it.
+set_target_properties(plugdock_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

@@ -1,0 +1,8 @@
+// The table of contents of every operating-system operation the program uses.
+//
+// Plain C++17, no JUCE types: paths are UTF-8 std::string. platform/windows/ implements each
+// operation with the Win32 calls it names; platform/linux/ with the Linux equivalent. Nothing
+// outside platform/ includes a system header.
+#pragma once
+
+#include "platform/AppDataFolder.h"

@@ -1,0 +1,58 @@
+#include "platform/windows/smoke/SmokeCheck.h"
+
+#include <cstdio>
+#include <windows.h>
+
+namespace smoke
+{
+void Context::expect (bool condition, const std::string& what)
+{
+    std::printf ("  %s %s\n", condition ? "ok  " : "FAIL", what.c_str());
+    if (! condition)
+        ++failures;
+}
+
+std::vector<Check>& registry()
+{
+    static std::vector<Check> checks;
+    return checks;
+}
+
+int runCommand (const std::wstring& commandLine)
+{
+    std::wstring line = commandLine;
+    STARTUPINFOW startup {};
+    startup.cb = sizeof (startup);
+    PROCESS_INFORMATION process {};
+
+    if (! CreateProcessW (nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+
+    WaitForSingleObject (process.hProcess, 60000);
+    DWORD code = 1;
+    GetExitCodeProcess (process.hProcess, &code);
+    CloseHandle (process.hThread);
+    CloseHandle (process.hProcess);
+    return (int) code;
+}
+
+void setEnvironment (const wchar_t* name, const wchar_t* value)
+{
+    SetEnvironmentVariableW (name, value);
+}
+} // namespace smoke
+
+int main()
+{
+    int failures = 0;
+    for (auto& check : smoke::registry())
+    {
+        std::printf ("%s\n", check.name);
+        smoke::Context ctx;
+        check.run (ctx);
+        failures += ctx.failures;
+    }
+
+    std::printf ("windows smoke: %d checks, %d failed expectations\n", (int) smoke::registry().size(), failures);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and runs every test: installs what is missing, builds the program and the tests with
+# AddressSanitizer and UBSan, cross-checks the Windows platform code under wine64, then runs
+# CTest (unit tests, the local HTTPS download host, the real program under Xvfb).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh
+
+jobs="$(nproc)"
+build="$root/build/asan"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUGDOCK_SANITIZE=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+echo "== Windows platform layer (mingw-w64, wine64)"
+bash scripts/cross-check-windows.sh "$root/build/windows"
+
+echo "== CTest"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+bash tests/support/run-isolated.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"

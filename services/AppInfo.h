@@ -1,0 +1,22 @@
+// Compiled-in values of the manager itself, shared by the services and the application shell.
+#pragma once
+
+#include "services/JuceCore.h"
+
+namespace dock
+{
+/** The application's name: window title and single-instance lock name. */
+inline const char* const appName = "VANTO Plugdock";
+
+/** The manager's own version. */
+inline const char* const appVersion = "1.0.0";
+
+/** The moment this build was made, as "Sep 21 2026 16:54:04" (day padded with a blank). */
+juce::String buildStamp();
+
+/** The company that signs the maker's installers and publishes its uninstall registrations. */
+inline const char* const companyName = "VANTO GmbH";
+
+/** The maker's reverse-domain bundle-identifier prefix; ends in a dot. */
+juce::String bundleIdPrefix();
+} // namespace dock

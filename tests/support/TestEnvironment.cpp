@@ -1,0 +1,54 @@
+#include "tests/support/TestEnvironment.h"
+
+#include <cstdlib>
+
+namespace testenv
+{
+namespace
+{
+    juce::File& homeFolder()
+    {
+        static juce::File folder;
+        return folder;
+    }
+} // namespace
+
+void isolateUserFolders()
+{
+    auto base = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("plugdock-tests-" + juce::String (juce::Time::currentTimeMillis()) + "-"
+                                   + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)));
+    base.getChildFile ("home").createDirectory();
+    base.getChildFile ("data").createDirectory();
+    homeFolder() = base.getChildFile ("home");
+
+    setenv ("HOME", base.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_DATA_HOME", base.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", base.getChildFile ("home/.config").getFullPathName().toRawUTF8(), 1);
+}
+
+juce::File fakeHome() { return homeFolder(); }
+
+TempFolder::TempFolder()
+    : folder (juce::File::createTempFile ("plugdock-test"))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively (false);
+}
+
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+} // namespace testenv

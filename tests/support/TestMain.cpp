@@ -1,0 +1,17 @@
+// Every test runs with its own home and data folders, so nothing reaches the real user's files.
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+    testenv::isolateUserFolders();
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}
