@@ -6,3 +6,5 @@
 #pragma once
 
 #include "platform/AppDataFolder.h"
+#include "platform/CodeSignature.h"
+#include "platform/FileDigest.h"
