@@ -6,3 +6,6 @@
 #pragma once
 
 #include "platform/AppDataFolder.h"
+#include "platform/ElevatedProcess.h"
+#include "platform/PathAttributes.h"
+#include "platform/UninstallRegistry.h"
