@@ -6,3 +6,4 @@
 #pragma once
 
 #include "platform/AppDataFolder.h"
+#include "platform/PluginFolders.h"
