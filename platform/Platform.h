@@ -6,4 +6,10 @@
 #pragma once
 
 #include "platform/AppDataFolder.h"
+#include "platform/CodeSignature.h"
 #include "platform/DownloadsFolder.h"
+#include "platform/ElevatedProcess.h"
+#include "platform/FileDigest.h"
+#include "platform/PathAttributes.h"
+#include "platform/PluginFolders.h"
+#include "platform/UninstallRegistry.h"

@@ -38,6 +38,11 @@ const VersionCase versionCases[] = {
     { "1.0-beta", "1.0-beta-2", -1 }, // a suffix that begins the other ranks first
 };
 
+void PrintTo (const VersionCase& c, std::ostream* os)
+{
+    *os << '"' << c.first << "\" vs \"" << c.second << "\" -> " << c.expected;
+}
+
 class VersionComparison : public testing::TestWithParam<VersionCase> {};
 
 TEST_P (VersionComparison, OrdersAndIsAntisymmetric)

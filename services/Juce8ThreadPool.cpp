@@ -1,0 +1,217 @@
+#include "services/Juce8ThreadPool.h"
+
+#if JUCE_MAJOR_VERSION < 8
+
+#include <algorithm>
+#include <deque>
+
+namespace dock::juce8
+{
+namespace
+{
+    constexpr int idleWaitMs = 500;
+    constexpr int destructorJobWaitMs = 5000;
+    constexpr int destructorThreadStopMs = 500;
+    constexpr int finishedPollMs = 20;
+} // namespace
+
+ThreadPoolOptions ThreadPoolOptions::withThreadName (juce::String newThreadName) const
+{
+    auto copy = *this;
+    copy.threadName = std::move (newThreadName);
+    return copy;
+}
+
+ThreadPoolOptions ThreadPoolOptions::withNumberOfThreads (int newNumberOfThreads) const
+{
+    auto copy = *this;
+    copy.numberOfThreads = newNumberOfThreads;
+    return copy;
+}
+
+ThreadPoolOptions ThreadPoolOptions::withThreadStackSizeBytes (size_t newThreadStackSizeBytes) const
+{
+    auto copy = *this;
+    copy.threadStackSizeBytes = newThreadStackSizeBytes;
+    return copy;
+}
+
+ThreadPoolOptions ThreadPoolOptions::withDesiredThreadPriority (juce::Thread::Priority newDesiredThreadPriority) const
+{
+    auto copy = *this;
+    copy.desiredThreadPriority = newDesiredThreadPriority;
+    return copy;
+}
+
+//==============================================================================
+/** The jobs, shared by the pool and its threads, so that a thread left running after the pool
+    has gone still has a queue to look at. */
+struct ThreadPool::Queue
+{
+    juce::CriticalSection lock;
+    std::deque<std::function<void()>> pending;
+    std::vector<juce::uint64> running;
+    juce::uint64 lastJobId = 0;
+    juce::WaitableEvent jobFinished;
+
+    /** Runs the first pending job on the calling thread; false when there was none. */
+    bool runNextJob()
+    {
+        std::function<void()> job;
+        juce::uint64 id = 0;
+        {
+            const juce::ScopedLock sl (lock);
+            if (pending.empty())
+                return false;
+
+            job = std::move (pending.front());
+            pending.pop_front();
+            id = ++lastJobId;
+            running.push_back (id);
+        }
+
+        try
+        {
+            job();
+        }
+        catch (...)
+        {
+            jassertfalse; // jobs must not throw
+        }
+
+        job = nullptr; // what the job holds is released on its own thread, before it counts as ended
+
+        {
+            const juce::ScopedLock sl (lock);
+            running.erase (std::remove (running.begin(), running.end(), id), running.end());
+        }
+        jobFinished.signal();
+        return true;
+    }
+
+    bool isRunning (juce::uint64 id) const
+    {
+        const juce::ScopedLock sl (lock);
+        return std::find (running.begin(), running.end(), id) != running.end();
+    }
+};
+
+//==============================================================================
+class ThreadPool::Worker : public juce::Thread
+{
+public:
+    Worker (std::shared_ptr<Queue> jobs, const juce::String& name, size_t stackSize)
+        : juce::Thread (name, stackSize), queue (std::move (jobs))
+    {
+    }
+
+    ~Worker() override { stopThread (-1); }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+            if (! queue->runNextJob())
+                wait (idleWaitMs);
+    }
+
+private:
+    std::shared_ptr<Queue> queue;
+};
+
+//==============================================================================
+ThreadPool::ThreadPool (const ThreadPoolOptions& options)
+    : queue (std::make_shared<Queue>())
+{
+    for (int i = juce::jmax (1, options.numberOfThreads); --i >= 0;)
+        workers.push_back (std::make_unique<Worker> (queue, options.threadName, options.threadStackSizeBytes));
+
+    for (auto& worker : workers)
+        worker->startThread (options.desiredThreadPriority);
+}
+
+ThreadPool::ThreadPool() : ThreadPool (ThreadPoolOptions {})
+{
+}
+
+ThreadPool::~ThreadPool()
+{
+    removeAllJobs (true, destructorJobWaitMs);
+    stopThreads();
+}
+
+void ThreadPool::addJob (std::function<void()> job)
+{
+    {
+        const juce::ScopedLock sl (queue->lock);
+        queue->pending.push_back (std::move (job));
+    }
+
+    for (auto& worker : workers)
+        worker->notify();
+}
+
+bool ThreadPool::removeAllJobs (bool /*interruptRunningJobs*/, int timeOutMilliseconds)
+{
+    std::deque<std::function<void()>> dropped;
+    std::vector<juce::uint64> toWaitFor;
+    {
+        const juce::ScopedLock sl (queue->lock);
+        dropped.swap (queue->pending);
+        toWaitFor = queue->running;
+    }
+    dropped.clear(); // outside the lock: a job's captures may do anything when destroyed
+
+    const auto start = juce::Time::getMillisecondCounter();
+
+    for (;;)
+    {
+        toWaitFor.erase (std::remove_if (toWaitFor.begin(), toWaitFor.end(),
+                                         [this] (auto id) { return ! queue->isRunning (id); }),
+                         toWaitFor.end());
+
+        if (toWaitFor.empty())
+            return true;
+
+        if (timeOutMilliseconds >= 0
+            && juce::Time::getMillisecondCounter() >= start + (juce::uint32) timeOutMilliseconds)
+            return false;
+
+        queue->jobFinished.wait (finishedPollMs);
+    }
+}
+
+int ThreadPool::getNumJobs() const noexcept
+{
+    const juce::ScopedLock sl (queue->lock);
+    return (int) (queue->pending.size() + queue->running.size());
+}
+
+int ThreadPool::getNumThreads() const noexcept
+{
+    return (int) workers.size();
+}
+
+void ThreadPool::stopThreads()
+{
+    for (auto& worker : workers)
+    {
+        worker->signalThreadShouldExit();
+        worker->notify();
+    }
+
+    for (auto& worker : workers)
+    {
+        if (worker->waitForThreadToExit (destructorThreadStopMs))
+            continue;
+
+        // Still inside a job: let it end on its own and reclaim the thread afterwards.
+        std::shared_ptr<Worker> straggler (std::move (worker));
+        if (! juce::Thread::launch ([straggler] { straggler->waitForThreadToExit (-1); }))
+            std::make_unique<std::shared_ptr<Worker>> (straggler).release(); // cannot reclaim: keep it alive
+    }
+
+    workers.clear();
+}
+} // namespace dock::juce8
+
+#endif

@@ -1,0 +1,78 @@
+// Stand-in for JUCE 8's juce::ThreadPool and juce::ThreadPoolOptions, which JUCE 7.0.5 lacks
+// (its pool threads are all called "Pool"). Callers write juce8::ThreadPool and
+// juce8::ThreadPoolOptions; built against JUCE 8, juce8 is simply another name for juce, so this
+// file can then be deleted without touching a caller. Only the parts the services use are here.
+#pragma once
+
+#include "services/JuceCore.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#if JUCE_MAJOR_VERSION >= 8
+
+namespace dock
+{
+namespace juce8 = ::juce;
+}
+
+#else
+
+namespace dock::juce8
+{
+/** JUCE 8's pool options: how many threads, their name, stack size and priority. */
+struct ThreadPoolOptions
+{
+    [[nodiscard]] ThreadPoolOptions withThreadName (juce::String newThreadName) const;
+    [[nodiscard]] ThreadPoolOptions withNumberOfThreads (int newNumberOfThreads) const;
+    [[nodiscard]] ThreadPoolOptions withThreadStackSizeBytes (size_t newThreadStackSizeBytes) const;
+    [[nodiscard]] ThreadPoolOptions withDesiredThreadPriority (juce::Thread::Priority newDesiredThreadPriority) const;
+
+    juce::String threadName { "Pool" };
+    int numberOfThreads { juce::SystemStats::getNumCpus() };
+    size_t threadStackSizeBytes { 0 }; // the OS default, JUCE 8's Thread::osDefaultStackSize
+    juce::Thread::Priority desiredThreadPriority { juce::Thread::Priority::normal };
+};
+
+/** A fixed set of named threads that run queued jobs, first queued first started.
+
+    Behaves as JUCE's pool does, with one exception: a thread whose job is still running when
+    the destructor's waits are over is not killed by force (on Linux that aborts the process,
+    on Windows it can leave the heap locked). It is left to finish that one job and is then
+    reclaimed; a job that may outlive its pool must therefore own whatever it touches. */
+class ThreadPool
+{
+public:
+    explicit ThreadPool (const ThreadPoolOptions& options);
+    ThreadPool();
+    ~ThreadPool();
+
+    /** Queues a job; a free thread picks it up. */
+    void addJob (std::function<void()> job);
+
+    /** Drops every queued job that has not started (it never runs) and waits up to
+        timeOutMilliseconds (-1: without limit) for running jobs to end. A std::function job
+        cannot be stopped from outside, so interruptRunningJobs changes nothing for it (as in
+        JUCE). Answers false when a running job was still busy at the time-out. */
+    bool removeAllJobs (bool interruptRunningJobs, int timeOutMilliseconds);
+
+    /** Jobs queued or running. */
+    int getNumJobs() const noexcept;
+
+    int getNumThreads() const noexcept;
+
+private:
+    struct Queue;
+    class Worker;
+
+    std::shared_ptr<Queue> queue;
+    std::vector<std::unique_ptr<Worker>> workers;
+
+    void stopThreads();
+
+    JUCE_DECLARE_NON_COPYABLE (ThreadPool)
+};
+} // namespace dock::juce8
+
+#endif
