@@ -10,4 +10,5 @@
 #include "platform/ElevatedProcess.h"
 #include "platform/FileDigest.h"
 #include "platform/PathAttributes.h"
+#include "platform/PluginFolders.h"
 #include "platform/UninstallRegistry.h"
