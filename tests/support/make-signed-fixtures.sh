@@ -11,6 +11,7 @@
 #   expired-unstamped.exe  the same certificate, no time stamp
 #   not-a-pe.exe         text
 # Usage: make-signed-fixtures.sh OUT
+# Several test processes may share one OUT: the first makes the files, the others wait for it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/code-signing-certs.sh"
@@ -18,6 +19,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 out="$1"
 mkdir -p "$out"
 cd "$out"
+exec 9>.lock
+flock 9
+[ -f .complete ] && exit 0
 
 # Authorities: the trusted root exists since mid-2019 so it covers the stamped past.
 KEY=rsa make_ca ca "/CN=Plug Dock Test Code Signing Root" "2019-06-01 00:00:00"
@@ -70,3 +74,5 @@ cp vanto.exe appended.exe
 printf 'sixteen bytes!!\n' >> appended.exe
 
 echo "This is a text file, not a Windows program." > not-a-pe.exe
+
+touch .complete
