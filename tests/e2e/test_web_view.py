@@ -121,9 +121,21 @@ class WebView(unittest.TestCase):
             time.sleep(0.1)
         self.assertFalse([p for p in helpers if alive(p)], "web view helper processes outlived the program")
 
-    def test_close_right_after_start_ends_at_once(self):
+    def test_start_clears_stale_files_and_close_right_after_start_ends_at_once(self):
+        update = os.path.join(self.data, "update")
+        staging = os.path.join(self.data, "downloads")
+        for folder, names in ((update, ["Setup.EXE", "old.pkg", "notes.txt", "sub/x.exe"]),
+                              (staging, ["a.exe", "a.exe.part", "sub/keep"])):
+            for name in names:
+                os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+                open(os.path.join(folder, name), "w").close()
+
         window = self.start()
         self.assertLess(self.close_and_wait(window), 5.0, "closing must not wait on any time limit")
+
+        self.assertEqual(sorted(os.listdir(update)), ["notes.txt", "sub"])
+        self.assertTrue(os.path.isfile(os.path.join(update, "sub", "x.exe")))
+        self.assertEqual(os.listdir(staging), ["sub"])
 
 
 if __name__ == "__main__":
