@@ -9,6 +9,8 @@
 #   unsigned.exe         unsigned32.exe                         byte-changed.exe, appended.exe (after signing)
 #   expired-stamped.exe  certificate expired after a time-stamped signing
 #   expired-unstamped.exe  the same certificate, no time stamp
+#   expired-legacy-stamped.exe  the same, stamped by an older-style (PKCS#9) countersignature
+#   stamped-after-expiry.exe    the same, stamped only after it had expired
 #   not-a-pe.exe         text
 # Usage: make-signed-fixtures.sh OUT
 # Several test processes may share one OUT: the first makes the files, the others wait for it.
@@ -22,6 +24,9 @@ cd "$out"
 exec 9>.lock
 flock 9
 [ -f .complete ] && exit 0
+
+# Debian's own interpreter starts far quicker than a version manager's shim.
+python=python3; [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
 # Authorities: the trusted root exists since mid-2019 so it covers the stamped past.
 KEY=rsa make_ca ca "/CN=Plug Dock Test Code Signing Root" "2019-06-01 00:00:00"
@@ -48,8 +53,6 @@ cat inter/vanto.crt inter/ca.crt > inter/vanto-chain.crt
 openssl req -x509 $(new_key_args) -nodes -keyout self-signed.key -out self-signed.crt -days 30 -sha256 \
   -subj "/CN=VANTO GmbH" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
 
-# Debian's own interpreter starts far quicker than a version manager's shim.
-python=python3; [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 "$python" "$here/make-test-pe.py" pe32plus unsigned.exe
 "$python" "$here/make-test-pe.py" pe32 unsigned32.exe
 
@@ -67,6 +70,18 @@ sign_file self-signed.crt self-signed.key unsigned.exe self-signed.exe
 sign_file ca/expired.crt ca/expired.key unsigned.exe expired-stamped.exe \
   -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time "$stamp_2020" -time "$stamp_2020"
 sign_file ca/expired.crt ca/expired.key unsigned.exe expired-unstamped.exe -time "$stamp_2020"
+sign_file ca/expired.crt ca/expired.key unsigned.exe stamped-after-expiry.exe \
+  -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time 1609459200 -time "$stamp_2020"
+
+# The older countersignature needs a time-stamping server: a local one, for this file only.
+"$python" "$here/legacy-timestamp-server.py" ca/tsa.crt ca/tsa.key "2020-01-15 00:00:00" > legacy-tsa.port &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s legacy-tsa.port ] && break; sleep 0.05; done
+sign_file ca/expired.crt ca/expired.key unsigned.exe expired-legacy-stamped.exe \
+  -time "$stamp_2020" -t "http://127.0.0.1:$(cat legacy-tsa.port)"
+kill $server 2>/dev/null || true
+rm -f legacy-tsa.port
 
 cp vanto.exe byte-changed.exe
 printf '\x90' | dd of=byte-changed.exe bs=1 seek=$((0x200 + 1)) conv=notrunc status=none

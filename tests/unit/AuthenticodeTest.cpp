@@ -86,13 +86,13 @@ TEST (Authenticode, TrustAgreesWithOsslsigncodeOnEveryFixture)
         EXPECT_EQ (verifyFile (file).trusted, verdict == 0);
         ++judged;
     }
-    EXPECT_GE (judged, 17);
+    EXPECT_GE (judged, 19);
 }
 
 TEST (Authenticode, ReadsTheFirstSignersCommonNameOfPe32AndPe32Plus)
 {
     const auto& fixtures = testenv::signedFixtures();
-    for (auto name : { "vanto.exe", "vanto32.exe", "vanto-chain.exe", "expired-stamped.exe" })
+    for (auto name : { "vanto.exe", "vanto32.exe", "vanto-chain.exe", "expired-stamped.exe", "expired-legacy-stamped.exe" })
     {
         SCOPED_TRACE (name);
         const auto answer = verifyFile (fixtures.getChildFile (name));
@@ -125,7 +125,7 @@ TEST (Authenticode, MalformedFilesAreRefusedWithoutCrashOrOverRead)
     Mutator mutator;
     int trials = 0;
 
-    for (auto name : { "vanto.exe", "vanto32.exe", "stamped.exe" })
+    for (auto name : { "vanto.exe", "vanto32.exe", "stamped.exe", "expired-legacy-stamped.exe" })
     {
         SCOPED_TRACE (name);
         juce::MemoryBlock original;
@@ -197,5 +197,5 @@ TEST (Authenticode, MalformedFilesAreRefusedWithoutCrashOrOverRead)
             ++trials;
         }
     }
-    EXPECT_GT (trials, 1500);
+    EXPECT_GT (trials, 2000);
 }

@@ -70,7 +70,9 @@ TEST (PublisherSignature, RealSignedFilesGiveTheOutcomeTable)
         { "vanto32.exe", accepted },
         { "vanto-chain.exe", accepted },
         { "stamped.exe", accepted },
-        { "expired-stamped.exe", accepted },      // expired after a time-stamped signing
+        { "expired-stamped.exe", accepted },      // expired after a time-stamped signing (RFC 3161)
+        { "expired-legacy-stamped.exe", accepted },  // the same with the older countersignature
+        { "stamped-after-expiry.exe", refused },
         { "other.exe", another ("Another Company Ltd") },
         { "lowercase.exe", another ("vanto gmbh") },
         { "trailing-blank.exe", another ("VANTO GmbH ") },
