@@ -28,6 +28,8 @@ bool initialiseGtkOnce()
     static const bool ready = []
     {
         gdk_set_allowed_backends ("x11");
+        // JUCE and the services read and write numbers in the C locale; GTK would switch to the user's.
+        gtk_disable_setlocale();
         return gtk_init_check (nullptr, nullptr) != FALSE;
     }();
 
