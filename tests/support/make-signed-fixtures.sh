@@ -11,6 +11,7 @@
 #   expired-unstamped.exe  the same certificate, no time stamp
 #   expired-legacy-stamped.exe  the same, stamped by an older-style (PKCS#9) countersignature
 #   stamped-after-expiry.exe    the same, stamped only after it had expired
+#   expired-lifetime-stamped.exe  like expired-stamped.exe, but the certificate asks for lifetime signing
 #   nested.exe           "VANTO GmbH" first, then a nested signature by "Another Company Ltd"
 #   nested-other-first.exe  the other way round
 #   crl-point.exe        "VANTO GmbH" whose certificate names a revocation list nobody serves;
@@ -47,6 +48,7 @@ issue_cert other-ca vanto "/CN=VANTO GmbH" "$CODE_SIGNING_EXT"
 issue_cert ca crl-point "/CN=VANTO GmbH" "$CODE_SIGNING_EXT;crlDistributionPoints=URI:http://127.0.0.1:9/never.crl"
 # Valid for January 2020 only; the stamp says it signed on 15 January 2020.
 DAYS=30 issue_cert ca expired "/CN=VANTO GmbH" "$CODE_SIGNING_EXT" "2020-01-01 00:00:00"
+DAYS=30 issue_cert ca expired-lifetime "/CN=VANTO GmbH" "$CODE_SIGNING_EXT,1.3.6.1.4.1.311.10.3.13" "2020-01-01 00:00:00"
 stamp_2020=1579046400
 
 # An intermediate authority between the root and a "VANTO GmbH" certificate.
@@ -85,6 +87,8 @@ sign_file self-signed.crt self-signed.key unsigned.exe self-signed.exe
 sign_file ca/expired.crt ca/expired.key unsigned.exe expired-stamped.exe \
   -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time "$stamp_2020" -time "$stamp_2020"
 sign_file ca/expired.crt ca/expired.key unsigned.exe expired-unstamped.exe -time "$stamp_2020"
+sign_file ca/expired-lifetime.crt ca/expired-lifetime.key unsigned.exe expired-lifetime-stamped.exe \
+  -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time "$stamp_2020" -time "$stamp_2020"
 sign_file ca/expired.crt ca/expired.key unsigned.exe stamped-after-expiry.exe \
   -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time 1609459200 -time "$stamp_2020"
 

@@ -81,6 +81,10 @@ TEST (Authenticode, TrustAgreesWithOsslsigncodeOnEveryFixture)
     for (const auto& file : fixtures.findChildFiles (juce::File::findFiles, false, "*.exe"))
     {
         SCOPED_TRACE (file.getFileName());
+        // osslsigncode knows no lifetime signing; the outcome table covers that file.
+        if (file.getFileName() == "expired-lifetime-stamped.exe")
+            continue;
+
         juce::StringArray command { "osslsigncode", "verify", "-CAfile", ca, "-TSA-CAfile", ca };
         // osslsigncode insists on the revocation list a certificate names; give it one that revokes nothing.
         if (file.getFileName() == "crl-point.exe")
