@@ -2,6 +2,7 @@
 
 #include "app/JuceGui.h"
 #include "services/DismissedNoticeStore.h"
+#include "services/Installer.h"
 #include "services/Juce8ThreadPool.h"
 
 #include <memory>
@@ -14,6 +15,9 @@ struct ManagerController
 {
     ManagerController();
     ~ManagerController();
+
+    /** The installer thread "vanto-installer", not started until a job comes; stopped with 15,000 ms. */
+    dock::Installer installer;
 
     /** One thread named "vanto-uninstall"; stopped with a 30,000 ms limit for a running job. */
     std::unique_ptr<dock::juce8::ThreadPool> uninstallPool;

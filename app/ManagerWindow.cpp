@@ -5,6 +5,7 @@
 #include "app/StaleFiles.h"
 #include "services/AppInfo.h"
 #include "services/DataDirectory.h"
+#include "services/Installer.h"
 
 ManagerWindow::ManagerWindow()
     : juce::DocumentWindow (dock::appName,
@@ -13,7 +14,7 @@ ManagerWindow::ManagerWindow()
                             true)
 {
     StaleFiles::purgeUpdateFolder (dock::getDataSubDirectory (dock::dataNames::update));
-    StaleFiles::purgeStagingFolder (dock::getDataSubDirectory (dock::dataNames::downloads));
+    StaleFiles::purgeStagingFolder (dock::getDownloadsCacheDirectory());
 
     webView = std::make_unique<juce::WebBrowserComponent> (createBrowserOptions());
 

@@ -13,6 +13,9 @@ TEST (ManagerController, BuildsItsServicesAndLoadsDismissedNotices)
         ManagerController controller;
         EXPECT_EQ (controller.dismissedNotices.file, file);
         EXPECT_EQ (controller.dismissedNotices.ids, juce::StringArray ({ "spring-sale", "v2-launch" }));
+        EXPECT_FALSE (controller.installer.isThreadRunning());
+        EXPECT_EQ (controller.installer.getThreadName(), "vanto-installer");
+        EXPECT_EQ (controller.installer.getState().stage, dock::Installer::idle);
         ASSERT_NE (controller.uninstallPool, nullptr);
         EXPECT_EQ (controller.uninstallPool->getNumThreads(), 1);
     }
