@@ -96,7 +96,7 @@ sign_file ca/expired.crt ca/expired.key unsigned.exe stamped-after-expiry.exe \
 "$python" "$here/legacy-timestamp-server.py" ca/tsa.crt ca/tsa.key "2020-01-15 00:00:00" > legacy-tsa.port &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s legacy-tsa.port ] && break; sleep 0.05; done
+for _ in $(seq 400); do [ -s legacy-tsa.port ] && break; sleep 0.05; done
 sign_file ca/expired.crt ca/expired.key unsigned.exe expired-legacy-stamped.exe \
   -time "$stamp_2020" -t "http://127.0.0.1:$(cat legacy-tsa.port)"
 kill $server 2>/dev/null || true
