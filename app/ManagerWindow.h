@@ -1,8 +1,13 @@
 #pragma once
 
-#include "app/JuceGui.h"
+#include "app/ManagerController.h"
+#include "app/WebBrowserComponent8.h"
 
-/** The program's only top-level window. */
+#include <memory>
+
+/** The program's only top-level window: the services (controller) and the web view showing the
+    page. Construction clears stale files, loads the cached catalogue, shows the window and starts
+    loading the page; destruction removes the web view first, then stops the services. */
 class ManagerWindow : public juce::DocumentWindow
 {
 public:
@@ -11,10 +16,19 @@ public:
 
     void closeButtonPressed() override;
 
+    /** The web view's options: native integration, the resource provider, the user-data folder
+        "WebView2" in the data folder, and the native functions. */
+    juce::WebBrowserComponent::Options createBrowserOptions();
+
     static constexpr int contentWidth = 560;
     static constexpr int contentHeight = 640;
+    static constexpr juce::uint32 initialBackgroundArgb = 0xFF000000;
     static constexpr juce::uint32 backgroundArgb = 0xFFE3E5E8;
 
+    ManagerController controller;
+
 private:
+    std::unique_ptr<juce::WebBrowserComponent> webView;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ManagerWindow)
 };

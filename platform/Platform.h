@@ -6,6 +6,9 @@
 #pragma once
 
 #include "platform/AppDataFolder.h"
+#include "platform/CodeSignature.h"
 #include "platform/ElevatedProcess.h"
+#include "platform/FileDigest.h"
 #include "platform/PathAttributes.h"
+#include "platform/PluginFolders.h"
 #include "platform/UninstallRegistry.h"

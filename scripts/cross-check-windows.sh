@@ -5,6 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build/windows}"
 mkdir -p "$out"
+out="$(cd "$out" && pwd)"   # wine needs an absolute prefix path
 
 cxx=x86_64-w64-mingw32-g++-posix
 flags=(-std=c++17 -Wall -Wextra -Werror -O1 -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX

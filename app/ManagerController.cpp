@@ -1,0 +1,4 @@
+#include "app/ManagerController.h"
+
+ManagerController::ManagerController() = default;
+ManagerController::~ManagerController() = default;

@@ -1,0 +1,136 @@
+// Options and JUCE 8's front-end protocol; the platform back end is WebBrowserComponent8Linux.cpp.
+#include "app/WebBrowserComponent8.h"
+
+namespace juce
+{
+namespace
+{
+const Identifier invokeEventId { "__juce__invoke" };
+const Identifier completeEventId { "__juce__complete" };
+} // namespace
+
+//==============================================================================
+WebBrowserComponent::Options WebBrowserComponent::Options::withNativeFunction (const Identifier& name,
+                                                                               NativeFunction function) const
+{
+    auto copy = *this;
+    copy.nativeFunctions[name] = std::move (function);
+    return copy;
+}
+
+WebBrowserComponent::Options WebBrowserComponent::Options::withResourceProvider (ResourceProvider provider,
+                                                                                 std::optional<String> allowedOriginIn) const
+{
+    auto copy = *this;
+    copy.resourceProvider = std::move (provider);
+    copy.allowedOrigin = std::move (allowedOriginIn);
+    return copy;
+}
+
+//==============================================================================
+void WebBrowserComponent::handleMessageFromPage (const String& messageJson)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto message = JSON::fromString (messageJson);
+
+    if (message.getProperty ("eventId", {}).toString() == invokeEventId.toString())
+        invokeNativeFunction (message.getProperty ("payload", {}));
+
+    // JUCE 8 hands other events to listeners registered with withEventListener; none are used here.
+}
+
+void WebBrowserComponent::invokeNativeFunction (const var& payload)
+{
+    const auto name = payload.getProperty ("name", {}).toString();
+    const auto& functions = options.getNativeFunctions();
+
+    // An unknown name is never answered, as in JUCE 8: the page's promise stays pending.
+    if (name.isEmpty())
+        return;
+
+    const auto found = functions.find (Identifier (name));
+
+    if (found == functions.end() || ! found->second)
+        return;
+
+    Array<var> arguments;
+
+    if (const auto* params = payload.getProperty ("params", {}).getArray())
+        arguments = *params;
+
+    const auto resultId = static_cast<int> (payload.getProperty ("resultId", -1));
+    found->second (arguments, makeCompletion (resultId));
+}
+
+WebBrowserComponent::NativeFunctionCompletion WebBrowserComponent::makeCompletion (int resultId)
+{
+    WeakReference<WebBrowserComponent> weakThis (this);
+
+    return [weakThis, resultId] (var result)
+    {
+        auto deliver = [weakThis, resultId, result]
+        {
+            if (auto* browser = weakThis.get())
+                browser->evaluateJavascript (buildCompletionScript (resultId, result));
+        };
+
+        // Completions may come from worker threads; the page is only touched on the message thread.
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+            deliver();
+        else
+            MessageManager::callAsync (std::move (deliver));
+    };
+}
+
+void WebBrowserComponent::emitEventIfBrowserIsVisible (const Identifier& eventId, const var& object)
+{
+    evaluateJavascript (buildEmitScript (eventId, object));
+}
+
+String WebBrowserComponent::buildCompletionScript (int resultId, const var& result)
+{
+    auto payload = std::make_unique<DynamicObject>();
+    payload->setProperty ("promiseId", resultId);
+    payload->setProperty ("result", result);
+    return buildEmitScript (completeEventId, var (payload.release()));
+}
+
+String WebBrowserComponent::buildEmitScript (const Identifier& eventId, const var& object)
+{
+    // The front-end library parses the payload itself: it travels as a JSON text inside a string.
+    return "window.__JUCE__.backend.emitByBackend(" + JSON::toString (eventId.toString())
+           + ", " + JSON::toString (JSON::toString (object, true)) + ");";
+}
+
+String WebBrowserComponent::buildInitialisationScript (const String& postMessageBody) const
+{
+    Array<var> functionNames;
+
+    for (const auto& entry : options.getNativeFunctions())
+        functionNames.add (entry.first.toString());
+
+    auto data = std::make_unique<DynamicObject>();
+    data->setProperty ("__juce__platform", Array<var> { var ("Linux") });
+    data->setProperty ("__juce__functions", functionNames);
+    data->setProperty ("__juce__registeredGlobalEventIds", Array<var>());
+    data->setProperty ("__juce__sliders", Array<var>());
+    data->setProperty ("__juce__toggles", Array<var>());
+    data->setProperty ("__juce__comboBoxes", Array<var>());
+
+    return "window.__JUCE__ = {\n"
+           "  initialisationData: " + JSON::toString (var (data.release()), true) + ",\n"
+           "  postMessage: function (message) { " + postMessageBody + " }\n"
+           "};\n";
+}
+
+std::optional<WebBrowserComponent::Resource> WebBrowserComponent::serveResourceForPath (const String& pathAndQuery) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (const auto& provider = options.getResourceProvider())
+        return provider (pathAndQuery);
+
+    return std::nullopt;
+}
+} // namespace juce

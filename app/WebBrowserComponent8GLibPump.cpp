@@ -1,0 +1,156 @@
+// Part of the JUCE 8 web-view stand-in (see WebBrowserComponent8.h).
+#include "app/WebBrowserComponent8GLibPump.h"
+
+#include <glib.h>
+
+namespace
+{
+WebBrowserComponent8GLibPump* sharedPump = nullptr;
+int sharedPumpUsers = 0;
+
+// Bounds one pass so a flood of GLib work cannot starve JUCE's own messages; the rest runs next pass.
+constexpr int maxDispatchesPerPass = 64;
+
+// GLib may report descriptors in several records; JUCE wants each descriptor once.
+std::map<int, short> descriptorsOf (const std::vector<GPollFD>& records, int count)
+{
+    std::map<int, short> result;
+
+    for (int i = 0; i < count; ++i)
+        result[records[(size_t) i].fd] |= static_cast<short> (records[(size_t) i].events);
+
+    return result;
+}
+} // namespace
+
+WebBrowserComponent8GLibPump::Use::Use()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (sharedPumpUsers++ == 0)
+        sharedPump = new WebBrowserComponent8GLibPump();
+
+    sharedPump->iterate();
+}
+
+WebBrowserComponent8GLibPump::Use::~Use()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (--sharedPumpUsers == 0)
+    {
+        delete sharedPump;
+        sharedPump = nullptr;
+    }
+}
+
+WebBrowserComponent8GLibPump::~WebBrowserComponent8GLibPump()
+{
+    stopTimer();
+    cancelPendingUpdate();
+    stopWatching();
+}
+
+void WebBrowserComponent8GLibPump::iterate()
+{
+    auto* context = g_main_context_default();
+
+    if (! g_main_context_acquire (context))
+        return; // another thread runs the default context; it does not need us
+
+    std::vector<GPollFD> records (16);
+    int count = 0;
+    int timeoutMs = -1;
+    bool moreWork = false;
+
+    for (int pass = 0;; ++pass)
+    {
+        gint priority = 0;
+        g_main_context_prepare (context, &priority);
+
+        while ((count = g_main_context_query (context, priority, &timeoutMs, records.data(), (gint) records.size()))
+               > (int) records.size())
+            records.resize ((size_t) count);
+
+        // A zero wait: only what is ready now. JUCE's loop does the waiting.
+        g_poll (records.data(), (guint) count, 0);
+
+        if (! g_main_context_check (context, priority, records.data(), count))
+            break;
+
+        g_main_context_dispatch (context);
+
+        if (pass + 1 >= maxDispatchesPerPass)
+        {
+            moreWork = true;
+            break;
+        }
+    }
+
+    g_main_context_release (context);
+
+    watchDescriptors (descriptorsOf (records, count));
+    scheduleTimeout (moreWork ? 0 : timeoutMs);
+}
+
+void WebBrowserComponent8GLibPump::timerCallback()
+{
+    stopTimer();
+    iterate();
+}
+
+void WebBrowserComponent8GLibPump::handleAsyncUpdate()
+{
+    iterate();
+}
+
+void WebBrowserComponent8GLibPump::watchDescriptors (const std::map<int, short>& wanted)
+{
+    for (auto it = watched.begin(); it != watched.end();)
+    {
+        const auto still = wanted.find (it->first);
+
+        if (still != wanted.end() && still->second == it->second)
+        {
+            ++it;
+            continue;
+        }
+
+        juce::LinuxEventLoop::unregisterFdCallback (it->first);
+        it = watched.erase (it);
+    }
+
+    for (const auto& [fd, events] : wanted)
+    {
+        if (watched.count (fd) != 0)
+            continue;
+
+        juce::LinuxEventLoop::registerFdCallback (fd, [this] (int) { iterate(); }, events);
+        watched.emplace (fd, events);
+    }
+}
+
+void WebBrowserComponent8GLibPump::scheduleTimeout (int timeoutMs)
+{
+    if (timeoutMs == 0)
+    {
+        stopTimer();
+        triggerAsyncUpdate();
+    }
+    else if (timeoutMs > 0)
+    {
+        startTimer (timeoutMs);
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
+void WebBrowserComponent8GLibPump::stopWatching()
+{
+    for (const auto& entry : watched)
+        juce::LinuxEventLoop::unregisterFdCallback (entry.first);
+
+    watched.clear();
+}

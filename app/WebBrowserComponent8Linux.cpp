@@ -1,0 +1,322 @@
+// Part of the JUCE 8 web-view stand-in (see WebBrowserComponent8.h): the Linux back end.
+//
+// WebKitGTK runs in this process on JUCE's message thread: the WebKitWebView sits in a GtkPlug
+// whose X window JUCE embeds with juce::XEmbedComponent. GDK is forced to X11 because XEmbed is an
+// X11 protocol. GLib's main context is driven by WebBrowserComponent8GLibPump.
+//
+// Note: GDK installs its own X error handlers over JUCE's when it opens its display. GDK ignores
+// errors on displays it did not open (JUCE's), and both end the program on a lost connection.
+#include "app/WebBrowserComponent8.h"
+
+#if JUCE_LINUX || JUCE_BSD
+
+#include "app/WebBrowserComponent8GLibPump.h"
+
+#include <gtk/gtkx.h>
+#include <webkit2/webkit2.h>
+
+namespace juce
+{
+namespace
+{
+const char* const schemeName = "juce";
+const char* const resourceRoot = "juce://juce.backend/";
+const char* const messageHandlerName = "__juce__";
+
+bool initialiseGtkOnce()
+{
+    static const bool ready = []
+    {
+        gdk_set_allowed_backends ("x11");
+        return gtk_init_check (nullptr, nullptr) != FALSE;
+    }();
+
+    return ready;
+}
+
+/** The request's address after the resource root's host, with its query: "/", "/index.html?x=1". */
+std::optional<String> resourcePathOf (const char* uri)
+{
+    const auto address = String::fromUTF8 (uri);
+    const auto host = String (resourceRoot).dropLastCharacters (1);
+
+    if (! address.startsWith (host))
+        return std::nullopt;
+
+    const auto rest = address.substring (host.length());
+
+    if (rest.isEmpty())
+        return String ("/");
+
+    if (! rest.startsWithChar ('/'))
+        return std::nullopt;
+
+    return rest;
+}
+} // namespace
+
+//==============================================================================
+class WebBrowserComponent::Platform
+{
+public:
+    explicit Platform (WebBrowserComponent& ownerIn)
+        : owner (ownerIn)
+    {
+        if (! initialiseGtkOnce())
+            return;
+
+        pump = std::make_unique<WebBrowserComponent8GLibPump::Use>();
+        link = new Link { this };
+        createContext();
+        createContentManager();
+        createView();
+        embedView();
+    }
+
+    ~Platform()
+    {
+        if (link == nullptr)
+            return;
+
+        link->platform = nullptr; // requests WebKit still holds answer nothing from here on
+
+        embed.reset();
+
+        if (contentManager != nullptr)
+            g_signal_handlers_disconnect_by_data (contentManager, link);
+
+        if (plug != nullptr)
+        {
+            gtk_widget_destroy (plug);
+            g_object_unref (plug);
+        }
+
+        if (contentManager != nullptr)
+            g_object_unref (contentManager);
+
+        if (context != nullptr)
+            g_object_unref (context);
+
+        if (dataManager != nullptr)
+            g_object_unref (dataManager);
+
+        // The link is deleted by the scheme's destroy notify, when WebKit lets go of the context.
+        pump.reset();
+    }
+
+    void load (const String& url)
+    {
+        if (view != nullptr)
+            webkit_web_view_load_uri (view, url.toRawUTF8());
+    }
+
+    void evaluate (const String& script)
+    {
+        if (view != nullptr)
+            webkit_web_view_evaluate_javascript (view, script.toRawUTF8(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    void setBounds (Rectangle<int> bounds)
+    {
+        if (embed != nullptr)
+            embed->setBounds (bounds);
+    }
+
+private:
+    /** What WebKit's callbacks hold: it outlives the Platform when WebKit keeps the context longer. */
+    struct Link
+    {
+        Platform* platform;
+    };
+
+    void createContext()
+    {
+        const auto folder = owner.options.getWinWebView2BackendOptions().getUserDataFolder();
+
+        if (folder == File())
+        {
+            context = webkit_web_context_new_ephemeral();
+        }
+        else
+        {
+            const auto data = folder.getFullPathName();
+            const auto cache = folder.getChildFile ("Cache").getFullPathName();
+            dataManager = webkit_website_data_manager_new ("base-data-directory", data.toRawUTF8(),
+                                                           "base-cache-directory", cache.toRawUTF8(),
+                                                           nullptr);
+            context = webkit_web_context_new_with_website_data_manager (dataManager);
+        }
+
+        webkit_web_context_register_uri_scheme (context, schemeName, &Platform::handleSchemeRequest, link,
+                                                [] (gpointer data) { delete static_cast<Link*> (data); });
+
+        auto* security = webkit_web_context_get_security_manager (context);
+        webkit_security_manager_register_uri_scheme_as_secure (security, schemeName);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled (security, schemeName);
+    }
+
+    void createContentManager()
+    {
+        contentManager = webkit_user_content_manager_new();
+
+        if (! owner.options.getNativeIntegrationsEnabled())
+            return;
+
+        const auto postMessage = String ("window.webkit.messageHandlers.") + messageHandlerName + ".postMessage(message);";
+        const auto source = owner.buildInitialisationScript (postMessage);
+
+        auto* script = webkit_user_script_new (source.toRawUTF8(),
+                                               WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                               nullptr, nullptr);
+        webkit_user_content_manager_add_script (contentManager, script);
+        webkit_user_script_unref (script);
+
+        const auto signal = String ("script-message-received::") + messageHandlerName;
+        g_signal_connect (contentManager, signal.toRawUTF8(), G_CALLBACK (&Platform::handleScriptMessage), link);
+        webkit_user_content_manager_register_script_message_handler (contentManager, messageHandlerName);
+    }
+
+    void createView()
+    {
+        auto* settings = webkit_settings_new();
+        // A static page: no GPU needed, and virtual X servers have none.
+        webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+        view = WEBKIT_WEB_VIEW (g_object_new (WEBKIT_TYPE_WEB_VIEW,
+                                              "web-context", context,
+                                              "user-content-manager", contentManager,
+                                              "settings", settings,
+                                              nullptr));
+        g_object_unref (settings);
+    }
+
+    void embedView()
+    {
+        plug = gtk_plug_new (0);
+        g_object_ref_sink (plug);
+        // Losing the embedder must not destroy the plug under us: hide it instead.
+        g_signal_connect (plug, "delete-event", G_CALLBACK (gtk_widget_hide_on_delete), nullptr);
+
+        gtk_container_add (GTK_CONTAINER (plug), GTK_WIDGET (view));
+        gtk_widget_show_all (plug);
+
+        embed = std::make_unique<XEmbedComponent> ((unsigned long) gtk_plug_get_id (GTK_PLUG (plug)), true, false);
+        owner.addAndMakeVisible (*embed);
+        embed->setBounds (owner.getLocalBounds());
+    }
+
+    static void handleSchemeRequest (WebKitURISchemeRequest* request, gpointer data)
+    {
+        auto* platform = static_cast<Link*> (data)->platform;
+        const auto path = resourcePathOf (webkit_uri_scheme_request_get_uri (request));
+        const auto resource = (platform != nullptr && path.has_value()) ? platform->owner.serveResourceForPath (*path)
+                                                                       : std::nullopt;
+
+        if (! resource.has_value())
+        {
+            // JUCE 8 on WebView2 leaves such a request unanswered; WebKit would wait for ever, so it fails.
+            auto* error = g_error_new_literal (G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+            webkit_uri_scheme_request_finish_error (request, error);
+            g_error_free (error);
+            return;
+        }
+
+        const auto size = resource->data.size();
+        auto* bytes = g_bytes_new (resource->data.data(), size);
+        auto* stream = g_memory_input_stream_new_from_bytes (bytes);
+        webkit_uri_scheme_request_finish (request, stream, (gint64) size, resource->mimeType.toRawUTF8());
+        g_object_unref (stream);
+        g_bytes_unref (bytes);
+    }
+
+    static void handleScriptMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+    {
+        auto* platform = static_cast<Link*> (data)->platform;
+        auto* value = webkit_javascript_result_get_js_value (result);
+
+        if (platform == nullptr || ! jsc_value_is_string (value))
+            return;
+
+        auto* text = jsc_value_to_string (value);
+        const auto message = String::fromUTF8 (text);
+        g_free (text);
+
+        platform->owner.handleMessageFromPage (message);
+    }
+
+    WebBrowserComponent& owner;
+    std::unique_ptr<WebBrowserComponent8GLibPump::Use> pump;
+    Link* link = nullptr;
+    WebKitWebsiteDataManager* dataManager = nullptr;
+    WebKitWebContext* context = nullptr;
+    WebKitUserContentManager* contentManager = nullptr;
+    WebKitWebView* view = nullptr;
+    GtkWidget* plug = nullptr;
+    std::unique_ptr<XEmbedComponent> embed;
+};
+
+//==============================================================================
+WebBrowserComponent::WebBrowserComponent()
+    : WebBrowserComponent (Options{})
+{
+}
+
+WebBrowserComponent::WebBrowserComponent (const Options& optionsIn)
+    : options (optionsIn)
+{
+    setOpaque (false);
+    platform = std::make_unique<Platform> (*this);
+}
+
+WebBrowserComponent::~WebBrowserComponent()
+{
+    platform.reset();
+}
+
+void WebBrowserComponent::goToURL (const String& url, const StringArray*, const MemoryBlock*)
+{
+    platform->load (url);
+}
+
+void WebBrowserComponent::evaluateJavascript (const String& script)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    platform->evaluate (script);
+}
+
+void WebBrowserComponent::resized()
+{
+    platform->setBounds (getLocalBounds());
+}
+
+String WebBrowserComponent::getResourceProviderRoot()
+{
+    return resourceRoot;
+}
+} // namespace juce
+
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// GTK, WebKitGTK and the libraries under them keep process-wide caches they never free; the leak
+// checker of sanitizer builds reports only the program's own leaks.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libjavascriptcoregtk-4.0.so\n"
+           "leak:libwebkit2gtk-4.0.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libcairo.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libharfbuzz.so\n"
+           "leak:libX11.so\n";
+}
+#endif

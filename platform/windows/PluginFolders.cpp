@@ -1,0 +1,80 @@
+#include "platform/PluginFolders.h"
+
+#include "platform/windows/WideText.h"
+
+#include <optional>
+#include <windows.h>
+
+namespace platform
+{
+namespace
+{
+    // The variable's value, or nothing when it is not set (an empty value is a value).
+    std::optional<std::wstring> environmentValue (const wchar_t* name)
+    {
+        for (DWORD size = 256;;)
+        {
+            std::wstring buffer (size, L'\0');
+            SetLastError (ERROR_SUCCESS);
+            const DWORD length = GetEnvironmentVariableW (name, buffer.data(), size);
+
+            if (length == 0)
+            {
+                if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+                    return std::nullopt;
+                return std::wstring();
+            }
+
+            if (length < size) // copied; the answer excludes the terminator
+            {
+                buffer.resize (length);
+                return buffer;
+            }
+
+            size = length; // too small: the answer is the size needed, terminator included
+        }
+    }
+
+    // base + "\" + child, as a path library joins them: no doubled separator, and an empty base
+    // gives a path that begins with the separator (the root of the current drive).
+    std::wstring childOf (const std::wstring& base, const wchar_t* child)
+    {
+        if (! base.empty() && (base.back() == L'\\' || base.back() == L'/'))
+            return base + child;
+        return base + L"\\" + child;
+    }
+
+    std::wstring absolutePath (const std::wstring& path)
+    {
+        const DWORD size = GetFullPathNameW (path.c_str(), 0, nullptr, nullptr);
+        if (size == 0)
+            return path;
+
+        std::wstring full (size, L'\0');
+        const DWORD length = GetFullPathNameW (path.c_str(), size, full.data(), nullptr);
+        if (length == 0 || length >= size)
+            return path;
+
+        full.resize (length);
+        return full;
+    }
+
+    PluginFolderEntry entry (const std::wstring& path, int scope)
+    {
+        return { windows::toUtf8 (absolutePath (path)), 0, scope };
+    }
+} // namespace
+
+std::vector<PluginFolderEntry> pluginFolders()
+{
+    const std::wstring common = environmentValue (L"CommonProgramFiles").value_or (L"C:\\Program Files\\Common Files");
+    const std::wstring local = environmentValue (L"LOCALAPPDATA").value_or (L"");
+
+    std::vector<PluginFolderEntry> folders { entry (childOf (common, L"VST3"), 0) };
+
+    if (! local.empty())
+        folders.push_back (entry (childOf (childOf (childOf (local, L"Programs"), L"Common"), L"VST3"), 1));
+
+    return folders;
+}
+} // namespace platform

@@ -1,0 +1,72 @@
+#include "platform/PluginFolders.h"
+#include "platform/windows/smoke/SmokeCheck.h"
+
+#include <optional>
+#include <windows.h>
+
+namespace
+{
+std::optional<std::wstring> currentValue (const wchar_t* name)
+{
+    wchar_t buffer[4096];
+    SetLastError (ERROR_SUCCESS);
+    const DWORD length = GetEnvironmentVariableW (name, buffer, 4096);
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+        return std::nullopt;
+    return std::wstring (buffer, length < 4096 ? length : 0);
+}
+
+// Puts a variable back as it was when the check began.
+struct SavedVariable
+{
+    explicit SavedVariable (const wchar_t* n) : name (n), value (currentValue (n)) {}
+    ~SavedVariable() { smoke::setEnvironment (name, value ? value->c_str() : nullptr); }
+    const wchar_t* name;
+    std::optional<std::wstring> value;
+};
+
+std::string describe (const std::vector<platform::PluginFolderEntry>& folders)
+{
+    std::string text;
+    for (auto& f : folders)
+        text += " [" + f.path + " f" + std::to_string (f.format) + " s" + std::to_string (f.scope) + "]";
+    return text;
+}
+
+std::string currentDriveRoot()
+{
+    wchar_t cwd[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryW (MAX_PATH, cwd);
+    if (length < 2 || cwd[1] != L':')
+        return "?";
+    return std::string (1, (char) cwd[0]) + ":\\";
+}
+} // namespace
+
+PLATFORM_SMOKE_CHECK ("plug-in folders from CommonProgramFiles and LOCALAPPDATA")
+{
+    SavedVariable common (L"CommonProgramFiles"), local (L"LOCALAPPDATA");
+
+    smoke::setEnvironment (L"CommonProgramFiles", L"D:\\Shared Files");
+    smoke::setEnvironment (L"LOCALAPPDATA", L"C:\\users\\anna\\AppData\\Local\\");
+    auto folders = platform::pluginFolders();
+    ctx.expect (folders.size() == 2, "both set: two folders:" + describe (folders));
+    ctx.expect (folders.size() == 2 && folders[0].path == "D:\\Shared Files\\VST3" && folders[0].format == 0 && folders[0].scope == 0,
+                "the common folder's VST3 for all users");
+    ctx.expect (folders.size() == 2 && folders[1].path == "C:\\users\\anna\\AppData\\Local\\Programs\\Common\\VST3"
+                    && folders[1].format == 0 && folders[1].scope == 1,
+                "the user's Programs\\Common\\VST3, one separator where the value ends in one");
+
+    smoke::setEnvironment (L"CommonProgramFiles", nullptr);
+    smoke::setEnvironment (L"LOCALAPPDATA", nullptr);
+    folders = platform::pluginFolders();
+    ctx.expect (folders.size() == 1 && folders[0].path == "C:\\Program Files\\Common Files\\VST3" && folders[0].scope == 0,
+                "both unset: the default common folder only:" + describe (folders));
+
+    smoke::setEnvironment (L"CommonProgramFiles", L"");
+    smoke::setEnvironment (L"LOCALAPPDATA", L"");
+    ctx.expect (currentValue (L"CommonProgramFiles").has_value(), "an empty value stays set");
+    folders = platform::pluginFolders();
+    ctx.expect (folders.size() == 1 && folders[0].path == currentDriveRoot() + "VST3" && folders[0].scope == 0,
+                "both empty: VST3 at the current drive's root, no user folder:" + describe (folders));
+}

@@ -1,0 +1,48 @@
+// Reading JSON documents that come from outside (the download host, files on disk): a guarded
+// parse and the lenient member conversions every reader shares.
+#pragma once
+
+#include "services/JuceCore.h"
+
+namespace dock
+{
+/** Deepest nesting of arrays and objects accepted in a document. */
+constexpr int maxJsonNesting = 64;
+
+/** juce::JSON::parse of the text, guarded against input its parser cannot take safely: nesting
+    deeper than maxJsonNesting (the parser recurses once per level) and a "-" that no digit
+    follows (the parser reads past the end of such a text). Either gives a void value, as any
+    other syntax error does. */
+juce::var parseJsonDocument (const juce::String& text);
+
+/** Member conversions. A member is looked up only in an object; anything else has no members.
+    The fallback applies to an absent member and to one holding an object or an array where a
+    plain value belongs; a present null converts like any other value. */
+namespace json
+{
+    /** Whether the value is an object holding this member (null included). */
+    bool hasMember (const juce::var& object, const juce::Identifier& name);
+
+    /** The member's value; void when absent. */
+    juce::var member (const juce::var& object, const juce::Identifier& name);
+
+    /** A plain value's text as juce::var gives it (see text); the fallback for an object or array. */
+    juce::String asText (const juce::var& value, const juce::String& fallback = {});
+
+    /** Text as juce::var gives it: a string unchanged, a number in decimal, true and false as
+        "1" and "0", null as empty text. */
+    juce::String text (const juce::var& object, const juce::Identifier& name, const juce::String& fallback = {});
+
+    /** A number as a double (a string by its leading number, true as 1, null as 0), truncated
+        toward zero into a signed 64-bit integer and held inside that range. */
+    juce::int64 number (const juce::var& object, const juce::Identifier& name, juce::int64 fallback = 0);
+
+    /** An integer as juce::var::toInt reads it (a string by its leading integer, a number
+        truncated toward zero), held inside the 32-bit range. */
+    int integer (const juce::var& object, const juce::Identifier& name, int fallback = 0);
+
+    /** A flag: a number when not zero; a string beginning with a non-zero integer or reading
+        "true" or "yes" (trimmed, any case); null is false. */
+    bool flag (const juce::var& object, const juce::Identifier& name, bool fallback = false);
+} // namespace json
+} // namespace dock

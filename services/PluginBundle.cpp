@@ -1,0 +1,207 @@
+#include "services/PluginBundle.h"
+
+#include "services/AppInfo.h"
+
+namespace dock
+{
+namespace
+{
+    const char* const infoPlistPath = "Contents/Info.plist";
+    const char* const moduleInfoPath = "Contents/Resources/moduleinfo.json";
+    const char* const makerVendor = "VANTO";
+
+    // JUCE's XML and JSON readers descend recursively, so hostile nesting could exhaust the stack
+    // of the thread that scans (the message thread, or the uninstall pool's). These bound it.
+    constexpr int maxJsonNesting = 64;
+    constexpr int maxXmlMarkup = 1024; // '<' characters: no document can nest deeper than it has tags
+
+    // The file's text as juce::File::loadFileAsString reads it (byte-order marks recognised), or
+    // the empty text when it is empty, larger than a bundle file can be, or not a plain file.
+    // Pipes and devices report the size 0, so they are never opened (opening a pipe would block).
+    juce::String loadBundleFile (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return {};
+
+        const auto size = file.getSize();
+        if (size <= 0 || size > maxBundleFileBytes)
+            return {};
+
+        juce::FileInputStream in (file);
+        if (in.failedToOpen())
+            return {};
+
+        juce::MemoryBlock data;
+        in.readIntoMemoryBlock (data, maxBundleFileBytes + 1); // it may have grown since
+        if ((juce::int64) data.getSize() > maxBundleFileBytes)
+            return {};
+
+        return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    }
+
+    // The deepest nesting of objects and arrays as JUCE's JSON reader would meet it. Strings are
+    // skipped as that reader skips them; up to the point where the reader gives up, the two agree.
+    int jsonNestingDepth (const juce::String& text)
+    {
+        int depth = 0, deepest = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (c == '"' || c == '\'')
+            {
+                while (! p.isEmpty())
+                {
+                    const auto s = p.getAndAdvance();
+                    if (s == c)
+                        break;
+                    if (s == '\\' && ! p.isEmpty())
+                        ++p;
+                }
+            }
+            else if (c == '[' || c == '{')
+            {
+                deepest = std::max (deepest, ++depth);
+            }
+            else if (c == ']' || c == '}')
+            {
+                --depth;
+            }
+        }
+        return deepest;
+    }
+
+    // Entity declarations are refused: JUCE's reader expands them recursively and without limit.
+    bool isSafeXml (const juce::String& text)
+    {
+        if (text.containsIgnoreCase ("<!ENTITY"))
+            return false;
+
+        int markup = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            if (p.getAndAdvance() == '<' && ++markup > maxXmlMarkup)
+                return false;
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> parsePlist (const juce::File& plist)
+    {
+        const auto text = loadBundleFile (plist);
+        if (text.isEmpty() || ! isSafeXml (text))
+            return {};
+
+        // Parsed from text, not from the file, so that the reader never opens a file the
+        // document names (an external DTD or entity).
+        return juce::XmlDocument (text).getDocumentElement();
+    }
+
+    juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const char* tag)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (tag))
+                return child;
+        return nullptr;
+    }
+
+    juce::String wholeText (const juce::XmlElement& node)
+    {
+        return node.getAllSubText().trim();
+    }
+} // namespace
+
+juce::String readPlistString (const juce::File& plist, const juce::String& key)
+{
+    const auto root = parsePlist (plist);
+    if (root == nullptr)
+        return {};
+
+    const auto* dict = firstChildTagged (*root, "dict");
+    if (dict == nullptr)
+        return {};
+
+    for (auto* child : dict->getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("key") || wholeText (*child) != key)
+            continue;
+
+        const auto* value = child->getNextElement();
+        return value != nullptr ? wholeText (*value) : juce::String();
+    }
+    return {};
+}
+
+bool readModuleInfo (const juce::File& bundle, juce::String& name, juce::String& version,
+                     juce::String& classId, juce::String& vendor)
+{
+    const auto file = bundle.getChildFile (moduleInfoPath);
+    if (! file.existsAsFile())
+        return false;
+
+    const auto text = loadBundleFile (file);
+    if (jsonNestingDepth (text) > maxJsonNesting)
+        return false;
+
+    const auto json = juce::JSON::parse (text);
+    if (json.getDynamicObject() == nullptr)
+        return false;
+
+    name = json["Name"].toString();
+    version = json["Version"].toString();
+
+    const auto& factoryInfo = json["Factory Info"];
+    vendor = factoryInfo.getDynamicObject() != nullptr ? factoryInfo["Vendor"].toString() : juce::String();
+
+    if (const auto* classes = json["Classes"].getArray(); classes != nullptr && ! classes->isEmpty())
+    {
+        const auto& first = classes->getReference (0);
+        classId = first.getDynamicObject() != nullptr ? first["CID"].toString() : juce::String();
+    }
+
+    return name.isNotEmpty() || version.isNotEmpty();
+}
+
+juce::String makeBundleId (const juce::String& productName)
+{
+    const auto compact = productName.trim().removeCharacters (" ").toLowerCase();
+    return compact.isEmpty() ? juce::String() : bundleIdPrefix() + compact;
+}
+
+bool readPluginBundle (const juce::File& bundle, int format, int scope, PluginLocation& location)
+{
+    if (! bundle.isDirectory())
+        return false;
+
+    PluginLocation read;
+    read.format = format;
+    read.scope = scope;
+    read.path = bundle;
+
+    const auto plist = bundle.getChildFile (infoPlistPath);
+    read.bundleId = readPlistString (plist, "CFBundleIdentifier");
+    read.version = readPlistString (plist, "CFBundleShortVersionString");
+
+    juce::String moduleName, moduleVersion, moduleClassId, moduleVendor;
+    const bool ok = readModuleInfo (bundle, moduleName, moduleVersion, moduleClassId, moduleVendor);
+
+    if (read.version.isEmpty())
+        read.version = moduleVersion;
+
+    if (ok)
+    {
+        if (read.bundleId.isEmpty() && moduleVendor == makerVendor)
+            read.bundleId = makeBundleId (moduleName);
+
+        read.name = moduleName; // empty when the module names none; the folder's name follows
+    }
+
+    if (read.name.isEmpty())
+        read.name = bundle.getFileNameWithoutExtension();
+
+    read.classId = moduleClassId;
+
+    if (read.bundleId.isEmpty() && read.classId.isEmpty())
+        return false;
+
+    location = read;
+    return true;
+}
+} // namespace dock

@@ -1,0 +1,126 @@
+#include "services/PluginScan.h"
+
+#include "platform/PluginFolders.h"
+#include "services/AppInfo.h"
+#include "services/Versions.h"
+
+namespace dock
+{
+namespace
+{
+    const char* bundlePattern (int format)
+    {
+        return format == pluginFormat::vst3 ? "*.vst3" : "*.component";
+    }
+
+    bool isWanted (const juce::String& bundleId, const juce::StringArray& wantedIds)
+    {
+        if (wantedIds.isEmpty())
+            return bundleId.startsWith (bundleIdPrefix());
+        return wantedIds.contains (bundleId); // exact and case-sensitive
+    }
+
+    // The highestInstalledVersion walk over the copies that pass the filter.
+    template <typename Filter>
+    juce::String highestVersionOf (const PluginGroup& group, Filter&& filter)
+    {
+        juce::String highest;
+        for (const auto& copy : group.locations)
+            if (filter (copy) && (highest.isEmpty() || compareVersions (copy.version, highest) == 1))
+                highest = copy.version;
+        return highest;
+    }
+} // namespace
+
+std::vector<PluginFolder> getPluginFolders()
+{
+    std::vector<PluginFolder> folders;
+    for (const auto& entry : platform::pluginFolders())
+    {
+        const auto path = juce::String::fromUTF8 (entry.path.c_str());
+        if (juce::File::isAbsolutePath (path)) // the platform answers absolute paths only
+            folders.push_back ({ juce::File (path), entry.format, entry.scope });
+    }
+    return folders;
+}
+
+std::vector<PluginLocation> scanPluginFolders (const std::vector<PluginFolder>& folders,
+                                               const juce::StringArray& wantedIds)
+{
+    std::vector<PluginLocation> found;
+
+    for (const auto& folder : folders)
+    {
+        if (! folder.folder.isDirectory())
+            continue;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder.folder, false, bundlePattern (folder.format),
+                                                                juce::File::findDirectories))
+        {
+            PluginLocation location;
+            location.format = folder.format;
+            location.scope = folder.scope;
+
+            if (readPluginBundle (entry.getFile(), folder.format, folder.scope, location)
+                && isWanted (location.bundleId, wantedIds))
+                found.push_back (location);
+        }
+    }
+    return found;
+}
+
+std::vector<PluginGroup> scanInstalledPlugins (const std::vector<PluginFolder>& folders,
+                                               const juce::StringArray& wantedIds)
+{
+    std::vector<PluginGroup> groups;
+
+    for (auto& location : scanPluginFolders (folders, wantedIds))
+    {
+        auto group = std::find_if (groups.begin(), groups.end(),
+                                   [&] (const PluginGroup& g) { return g.bundleId == location.bundleId; });
+
+        if (group != groups.end())
+            group->locations.push_back (location);
+        else
+            groups.push_back ({ location.bundleId, location.name, { location } });
+    }
+    return groups;
+}
+
+bool hasDuplicateFormat (const PluginGroup& group)
+{
+    const auto& copies = group.locations;
+    for (size_t i = 0; i < copies.size(); ++i)
+        for (size_t j = i + 1; j < copies.size(); ++j)
+            if (copies[i].format == copies[j].format)
+                return true;
+    return false;
+}
+
+bool hasVersionConflict (const PluginGroup& group)
+{
+    const auto& copies = group.locations;
+    for (size_t i = 0; i < copies.size(); ++i)
+        for (size_t j = i + 1; j < copies.size(); ++j)
+            if (copies[i].format == copies[j].format && copies[i].version != copies[j].version)
+                return true;
+    return false;
+}
+
+juce::String highestInstalledVersion (const PluginGroup& group)
+{
+    return highestVersionOf (group, [] (const PluginLocation&) { return true; });
+}
+
+juce::String installedVersionForUpdate (const PluginGroup& group)
+{
+    juce::String answer;
+    for (const int format : { pluginFormat::vst3, pluginFormat::audioUnit })
+    {
+        const auto highest = highestVersionOf (group, [format] (const PluginLocation& copy) { return copy.format == format; });
+        if (highest.isNotEmpty() && (answer.isEmpty() || compareVersions (highest, answer) == -1))
+            answer = highest;
+    }
+    return answer;
+}
+} // namespace dock

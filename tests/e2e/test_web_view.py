@@ -1,0 +1,130 @@
+"""The real program's web view under a real X server: the page comes from the resource provider,
+renders, reaches the host through native functions, keeps its data in the data folder, and a close
+right after start ends everything at once.
+
+Usage: test_web_view.py APP XCLOSE OUTPUT-FOLDER
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+from xsession import XSession, private_user_folders
+
+APP, XCLOSE, OUTPUT = sys.argv[1:4]
+TITLE = "VANTO Plugdock"
+PAGE_BACKGROUND = (0xE3, 0xE5, 0xE8)
+CONNECTED_GREEN = (0x1E, 0x8E, 0x3E)   # the stand-in page's status bar once both native calls answered
+STATUS_POINT = (280, 600)              # inside that bar, in window coordinates
+BACKGROUND_POINT = (280, 400)
+LOGO_BOX = (458, 32, 64, 22)           # x, y, width, height of the word mark's letters
+
+
+def pixel(image, x, y):
+    out = subprocess.run(["convert", image, "-format", f"%[fx:int(255*p{{{x},{y}}}.r)],"
+                          f"%[fx:int(255*p{{{x},{y}}}.g)],%[fx:int(255*p{{{x},{y}}}.b)]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return tuple(int(v) for v in out.split(","))
+
+
+def dark_fraction(image, box):
+    x, y, w, h = box
+    out = subprocess.run(["convert", image, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "Gray",
+                          "-threshold", "50%", "-format", "%[fx:1-mean]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return float(out)
+
+
+def close_to(actual, expected, tolerance=6):
+    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
+
+
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                if int(fields[1]) == pid:
+                    found.append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    return found
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class WebView(unittest.TestCase):
+    def setUp(self):
+        self.base, self.folders = private_user_folders()
+        self.data = os.path.join(self.folders["XDG_DATA_HOME"], "VANTO", "Plug Dock")
+        self.x = XSession().__enter__()
+        self.x.run(XCLOSE, "--prepare")
+        self.app = None
+        os.makedirs(OUTPUT, exist_ok=True)
+
+    def tearDown(self):
+        if self.app and self.app.poll() is None:
+            self.app.kill()
+            self.app.wait()
+        self.x.__exit__(None, None, None)
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def start(self):
+        self.app = subprocess.Popen([APP], env=self.x.env(**self.folders),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self.x.wait_for_window(TITLE, timeout=60)
+
+    def close_and_wait(self, window):
+        started = time.monotonic()
+        self.x.run(XCLOSE, str(window))
+        self.assertEqual(self.app.wait(timeout=30), 0)
+        return time.monotonic() - started
+
+    def wait_for_status(self, window, shot, timeout):
+        end = time.monotonic() + timeout
+        while True:
+            self.x.screenshot(shot, window)
+            colour = pixel(shot, *STATUS_POINT)
+            if close_to(colour, CONNECTED_GREEN) or time.monotonic() > end:
+                return colour
+            time.sleep(0.5)
+
+    def test_page_is_served_rendered_and_answered(self):
+        window = self.start()
+        self.assertEqual(self.x.geometry(window), (560, 640))
+
+        shot = os.path.join(OUTPUT, "web-view.png")
+        status = self.wait_for_status(window, shot, timeout=60)
+        self.assertTrue(close_to(status, CONNECTED_GREEN),
+                        f"the page's status bar is {status}: the native calls did not answer (see {shot})")
+        self.assertTrue(close_to(pixel(shot, *BACKGROUND_POINT), PAGE_BACKGROUND))
+        self.assertGreater(dark_fraction(shot, LOGO_BOX), 0.3, "the logo from the resource provider is missing")
+
+        web_data = os.path.join(self.data, "WebView2")
+        self.assertTrue(os.path.isdir(web_data) and os.listdir(web_data), "the web view keeps no data in WebView2")
+
+        helpers = children_of(self.app.pid)
+        self.assertTrue(helpers, "the web view runs no helper processes")
+        self.assertLess(self.close_and_wait(window), 5.0)
+        end = time.monotonic() + 10
+        while any(alive(p) for p in helpers) and time.monotonic() < end:
+            time.sleep(0.1)
+        self.assertFalse([p for p in helpers if alive(p)], "web view helper processes outlived the program")
+
+    def test_close_right_after_start_ends_at_once(self):
+        window = self.start()
+        self.assertLess(self.close_and_wait(window), 5.0, "closing must not wait on any time limit")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

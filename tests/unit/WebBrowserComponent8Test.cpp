@@ -1,0 +1,154 @@
+// The front-end protocol of the JUCE 8 web-view stand-in, without a page: the page side is
+// covered by the end-to-end test of the real program.
+#include "app/WebBrowserComponent8.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using Browser = juce::WebBrowserComponent;
+
+juce::String invokeMessage (const juce::String& name, const juce::String& paramsJson, int resultId)
+{
+    return R"({"eventId":"__juce__invoke","payload":{"name":")" + name + R"(","params":)" + paramsJson
+           + R"(,"resultId":)" + juce::String (resultId) + "}}";
+}
+} // namespace
+
+TEST (WebBrowserComponent8, InvokeCallsTheNamedFunctionWithItsArguments)
+{
+    juce::Array<juce::var> received;
+    int calls = 0;
+
+    Browser browser (Browser::Options{}
+                         .withNativeIntegrationEnabled (true)
+                         .withNativeFunction ("echo", [&] (const juce::Array<juce::var>& args, Browser::NativeFunctionCompletion done)
+                                              {
+                                                  ++calls;
+                                                  received = args;
+                                                  done (args.size());
+                                              }));
+
+    browser.handleMessageFromPage (invokeMessage ("echo", R"([1, "two", {"three": 3}])", 7));
+    ASSERT_EQ (calls, 1);
+    ASSERT_EQ (received.size(), 3);
+    EXPECT_EQ ((int) received[0], 1);
+    EXPECT_EQ (received[1].toString(), "two");
+    EXPECT_EQ ((int) received[2]["three"], 3);
+
+    // Unknown names, other events and broken messages reach no function and answer nothing.
+    for (const auto& message : { invokeMessage ("missing", "[]", 8),
+                                 juce::String (R"({"eventId":"other","payload":{"name":"echo"}})"),
+                                 juce::String ("not json"),
+                                 juce::String (R"({"eventId":"__juce__invoke"})") })
+        browser.handleMessageFromPage (message);
+
+    EXPECT_EQ (calls, 1);
+}
+
+TEST (WebBrowserComponent8, CompletionFromAWorkerThreadIsDeliveredOnTheMessageThread)
+{
+    std::atomic<bool> delivered { false };
+    std::thread worker;
+
+    {
+        Browser browser (Browser::Options{}
+                             .withNativeIntegrationEnabled (true)
+                             .withNativeFunction ("later", [&] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion done)
+                                                  {
+                                                      worker = std::thread ([done] { done ("answer"); });
+                                                  }));
+
+        browser.handleMessageFromPage (invokeMessage ("later", "[]", 1));
+        worker.join();
+
+        // The answer is queued for the message thread; running it with the browser alive must not crash.
+        juce::MessageManager::callAsync ([&] { delivered = true; });
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return delivered.load(); }, 5000));
+    }
+
+    // A completion that arrives after the browser has gone is dropped.
+    delivered = false;
+    Browser::NativeFunctionCompletion orphan;
+    {
+        Browser browser (Browser::Options{}
+                             .withNativeIntegrationEnabled (true)
+                             .withNativeFunction ("keep", [&] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion done)
+                                                  { orphan = std::move (done); }));
+        browser.handleMessageFromPage (invokeMessage ("keep", "[]", 2));
+    }
+    ASSERT_TRUE (orphan != nullptr);
+    std::thread ([orphan] { orphan (1); }).join();
+    juce::MessageManager::callAsync ([&] { delivered = true; });
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return delivered.load(); }, 5000));
+}
+
+TEST (WebBrowserComponent8, CompletionScriptCarriesThePromiseIdAndResultAsJsonText)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("ok", false);
+    object->setProperty ("error", "Quote \" and \\ and </script>");
+    const auto script = Browser::buildCompletionScript (3, juce::var (object.release()));
+
+    const juce::String prefix = R"(window.__JUCE__.backend.emitByBackend("__juce__complete", )";
+    ASSERT_TRUE (script.startsWith (prefix)) << script;
+    ASSERT_TRUE (script.endsWith (");"));
+
+    // The argument is a JSON string whose content is the JSON payload the front-end library parses.
+    const auto argument = script.substring (prefix.length(), script.length() - 2);
+    const auto payloadText = juce::JSON::fromString (argument);
+    ASSERT_TRUE (payloadText.isString()) << argument;
+    const auto payload = juce::JSON::fromString (payloadText.toString());
+    EXPECT_EQ ((int) payload["promiseId"], 3);
+    EXPECT_FALSE ((bool) payload["result"]["ok"]);
+    EXPECT_EQ (payload["result"]["error"].toString(), "Quote \" and \\ and </script>");
+
+    const auto voidAnswer = juce::JSON::fromString (juce::JSON::fromString (
+        Browser::buildCompletionScript (4, {}).substring (prefix.length()).dropLastCharacters (2)).toString());
+    EXPECT_TRUE (voidAnswer["result"].isVoid() || voidAnswer["result"].isUndefined());
+}
+
+TEST (WebBrowserComponent8, InitialisationScriptListsTheRegisteredFunctions)
+{
+    Browser browser (Browser::Options{}
+                         .withNativeIntegrationEnabled (true)
+                         .withNativeFunction ("getPluginVersion", [] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion) {})
+                         .withNativeFunction ("getUiSettings", [] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion) {}));
+
+    const auto script = browser.buildInitialisationScript ("send(message);");
+    EXPECT_TRUE (script.startsWith ("window.__JUCE__ = {"));
+    EXPECT_TRUE (script.contains ("postMessage: function (message) { send(message); }"));
+
+    const auto start = script.indexOf ("initialisationData: ") + juce::String ("initialisationData: ").length();
+    const auto end = script.lastIndexOf (",\n  postMessage");
+    const auto data = juce::JSON::fromString (script.substring (start, end));
+    ASSERT_TRUE (data.isObject()) << script;
+    const auto* functions = data["__juce__functions"].getArray();
+    ASSERT_NE (functions, nullptr);
+    EXPECT_TRUE (functions->contains ("getPluginVersion"));
+    EXPECT_TRUE (functions->contains ("getUiSettings"));
+    EXPECT_EQ (functions->size(), 2);
+    EXPECT_TRUE (data["__juce__registeredGlobalEventIds"].isArray());
+}
+
+TEST (WebBrowserComponent8, ResourceRequestsGoToTheProvider)
+{
+    juce::StringArray asked;
+    Browser browser (Browser::Options{}.withResourceProvider ([&] (const juce::String& path) -> std::optional<Browser::Resource>
+                                                              {
+                                                                  asked.add (path);
+                                                                  if (path != "/")
+                                                                      return std::nullopt;
+                                                                  return Browser::Resource { { std::byte { 'x' } }, "text/plain" };
+                                                              }));
+
+    EXPECT_TRUE (browser.serveResourceForPath ("/").has_value());
+    EXPECT_FALSE (browser.serveResourceForPath ("/a?b").has_value());
+    EXPECT_EQ (asked, juce::StringArray ({ "/", "/a?b" }));
+    EXPECT_EQ (Browser::getResourceProviderRoot(), "juce://juce.backend/");
+    EXPECT_FALSE (Browser().serveResourceForPath ("/").has_value());
+}
