@@ -4,7 +4,6 @@
 #include <openssl/objects.h>
 #include <openssl/x509v3.h>
 
-#include <cstring>
 #include <string>
 
 namespace platform::authenticode
@@ -13,24 +12,17 @@ namespace
 {
     const char* const rfc3161TimestampOid = "1.3.6.1.4.1.311.3.3.1";
 
-    bool hasOid (const ASN1_OBJECT* object, const char* oid)
-    {
-        char text[80] = {};
-        const int length = OBJ_obj2txt (text, sizeof (text), object, 1);
-        return length > 0 && (size_t) length < sizeof (text) && std::strcmp (text, oid) == 0;
-    }
+    using ObjectPtr = std::unique_ptr<ASN1_OBJECT, OpenSslFree<ASN1_OBJECT, ASN1_OBJECT_free>>;
 
-    /** The single value of an unsigned attribute with that object identifier, if any. */
-    const ASN1_TYPE* unsignedAttribute (PKCS7_SIGNER_INFO* signer, const ASN1_OBJECT* wanted, const char* oid)
+    /** The single value of the signer's unsigned attribute of that type; null when there is none. */
+    const ASN1_TYPE* unsignedAttribute (PKCS7_SIGNER_INFO* signer, const ASN1_OBJECT* wanted)
     {
         const STACK_OF (X509_ATTRIBUTE)* attributes = PKCS7_get_attributes (signer);
-        for (int i = 0; i < X509at_get_attr_count (attributes); ++i)
+        for (int i = 0; wanted != nullptr && i < X509at_get_attr_count (attributes); ++i)
         {
             X509_ATTRIBUTE* attribute = X509at_get_attr (attributes, i);
-            const ASN1_OBJECT* object = X509_ATTRIBUTE_get0_object (attribute);
-            const bool match = wanted != nullptr ? OBJ_cmp (object, wanted) == 0 : hasOid (object, oid);
-            if (match && X509_ATTRIBUTE_count (attribute) >= 1)
-                return X509_ATTRIBUTE_get0_type (attribute, 0);
+            if (OBJ_cmp (X509_ATTRIBUTE_get0_object (attribute), wanted) == 0)
+                return X509_ATTRIBUTE_count (attribute) >= 1 ? X509_ATTRIBUTE_get0_type (attribute, 0) : nullptr;
         }
         return nullptr;
     }
@@ -171,11 +163,11 @@ bool chainIsTrusted (X509_STORE* store, X509* leaf, STACK_OF (X509) * untrusted,
 Timestamp readTimestamp (PKCS7* signature, PKCS7_SIGNER_INFO* signer, const Options& options)
 {
     // A stamp that is there but cannot be verified refuses the signature; it is never skipped.
-    if (const auto* token = unsignedAttribute (signer, nullptr, rfc3161TimestampOid))
+    const ObjectPtr rfc3161Timestamp (OBJ_txt2obj (rfc3161TimestampOid, 1));
+    if (const auto* token = unsignedAttribute (signer, rfc3161Timestamp.get()))
         return sequenceOf (token) != nullptr ? rfc3161Stamp (sequenceOf (token), signature, signer, options) : invalid();
 
-    const ASN1_OBJECT* counterSignature = OBJ_nid2obj (NID_pkcs9_countersignature);
-    if (const auto* counter = unsignedAttribute (signer, counterSignature, nullptr))
+    if (const auto* counter = unsignedAttribute (signer, OBJ_nid2obj (NID_pkcs9_countersignature)))
         return sequenceOf (counter) != nullptr ? legacyStamp (sequenceOf (counter), signature, signer, options) : invalid();
 
     return {};

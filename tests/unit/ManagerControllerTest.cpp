@@ -13,6 +13,12 @@ TEST (ManagerController, BuildsItsServicesAndLoadsDismissedNotices)
         ManagerController controller;
         EXPECT_EQ (controller.dismissedNotices.file, file);
         EXPECT_EQ (controller.dismissedNotices.ids, juce::StringArray ({ "spring-sale", "v2-launch" }));
+        EXPECT_FALSE (controller.installer.isThreadRunning());
+        EXPECT_EQ (controller.installer.getThreadName(), "vanto-installer");
+        EXPECT_EQ (controller.installer.getState().stage, dock::Installer::idle);
+        EXPECT_FALSE (controller.selfUpdater.isTimerRunning());
+        EXPECT_FALSE (controller.selfUpdater.isBusy());
+        EXPECT_FALSE (controller.selfUpdater.isReady());
         ASSERT_NE (controller.uninstallPool, nullptr);
         EXPECT_EQ (controller.uninstallPool->getNumThreads(), 1);
     }
