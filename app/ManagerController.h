@@ -4,6 +4,7 @@
 #include "services/DismissedNoticeStore.h"
 #include "services/Installer.h"
 #include "services/Juce8ThreadPool.h"
+#include "services/SelfUpdater.h"
 
 #include <memory>
 
@@ -18,6 +19,9 @@ struct ManagerController
 
     /** The installer thread "vanto-installer", not started until a job comes; stopped with 15,000 ms. */
     dock::Installer installer;
+
+    /** The manager's own update, driven through the installer; its poll timer stops at tear-down. */
+    dock::SelfUpdater selfUpdater { installer };
 
     /** One thread named "vanto-uninstall"; stopped with a 30,000 ms limit for a running job. */
     std::unique_ptr<dock::juce8::ThreadPool> uninstallPool;

@@ -6,6 +6,7 @@
 #include "services/AppInfo.h"
 #include "services/DataDirectory.h"
 #include "services/Installer.h"
+#include "services/SelfUpdater.h"
 
 ManagerWindow::ManagerWindow()
     : juce::DocumentWindow (dock::appName,
@@ -13,7 +14,7 @@ ManagerWindow::ManagerWindow()
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
                             true)
 {
-    StaleFiles::purgeUpdateFolder (dock::getDataSubDirectory (dock::dataNames::update));
+    dock::SelfUpdater::purgeUpdateFolder();
     StaleFiles::purgeStagingFolder (dock::getDownloadsCacheDirectory());
 
     webView = std::make_unique<juce::WebBrowserComponent> (createBrowserOptions());

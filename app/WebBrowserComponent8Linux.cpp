@@ -208,6 +208,14 @@ private:
         embed->setBounds (owner.getLocalBounds());
     }
 
+    /** Only the program's own page may call native functions: should the view ever show another
+        address, its scripts get no answers. */
+    bool showsOwnPage() const
+    {
+        const auto* uri = webkit_web_view_get_uri (view);
+        return uri != nullptr && isResourceProviderAddress (String::fromUTF8 (uri));
+    }
+
     static void handleSchemeRequest (WebKitURISchemeRequest* request, gpointer data)
     {
         auto* platform = static_cast<Link*> (data)->platform;
@@ -237,7 +245,7 @@ private:
         auto* platform = static_cast<Link*> (data)->platform;
         auto* value = webkit_javascript_result_get_js_value (result);
 
-        if (platform == nullptr || ! jsc_value_is_string (value))
+        if (platform == nullptr || ! jsc_value_is_string (value) || ! platform->showsOwnPage())
             return;
 
         auto* text = jsc_value_to_string (value);

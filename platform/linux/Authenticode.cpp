@@ -19,6 +19,8 @@ namespace
 {
     // 1.3.6.1.4.1.311.2.1.4, SpcIndirectDataContent, the content type of an Authenticode signature.
     const char* const indirectDataOid = "1.3.6.1.4.1.311.2.1.4";
+    // 1.3.6.1.4.1.311.10.3.13, lifetime signing: the signature lives no longer than the certificate.
+    const char* const lifetimeSigningOid = "1.3.6.1.4.1.311.10.3.13";
     // 1.3.6.1.4.1.311.2.1.15, SpcPeImageData: what the indirect data describes for a PE file.
     const unsigned char peImageDataOid[] = { 0x2b, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x0f };
 
@@ -94,6 +96,17 @@ namespace
         return DerSpan { ASN1_STRING_get0_data (sequence), (size_t) ASN1_STRING_length (sequence) };
     }
 
+    /** Whether the certificate's extended key usage lists lifetime signing. */
+    bool hasLifetimeSigning (X509* certificate)
+    {
+        auto* usages = static_cast<EXTENDED_KEY_USAGE*> (X509_get_ext_d2i (certificate, NID_ext_key_usage, nullptr, nullptr));
+        bool found = false;
+        for (int i = 0; usages != nullptr && i < sk_ASN1_OBJECT_num (usages); ++i)
+            found = found || hasOid (sk_ASN1_OBJECT_value (usages, i), lifetimeSigningOid);
+        EXTENDED_KEY_USAGE_free (usages);
+        return found;
+    }
+
     /** The first common name in the certificate's subject, UTF-8; empty when there is none. */
     std::string commonName (X509* certificate)
     {
@@ -162,7 +175,10 @@ namespace
         const auto stamp = readTimestamp (signature.get(), sk_PKCS7_SIGNER_INFO_value (signers, 0), options);
         if (stamp.kind == Timestamp::Kind::invalid)
             return {};
-        const time_t at = stamp.kind == Timestamp::Kind::valid ? stamp.time : std::time (nullptr);
+        // A valid stamp moves the judgement to the stamped moment, unless the certificate asks
+        // for lifetime signing: then, as on Windows, it must still be valid now.
+        const bool judgeAtStamp = stamp.kind == Timestamp::Kind::valid && ! hasLifetimeSigning (signerCertificate);
+        const time_t at = judgeAtStamp ? stamp.time : std::time (nullptr);
 
         if (! chainIsTrusted (store.get(), signerCertificate, signature->d.sign->cert, at, XKU_CODE_SIGN))
             return {};

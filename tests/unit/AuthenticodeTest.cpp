@@ -81,12 +81,21 @@ TEST (Authenticode, TrustAgreesWithOsslsigncodeOnEveryFixture)
     for (const auto& file : fixtures.findChildFiles (juce::File::findFiles, false, "*.exe"))
     {
         SCOPED_TRACE (file.getFileName());
-        const int verdict = testenv::runCommand ({ "osslsigncode", "verify", "-CAfile", ca, "-TSA-CAfile", ca, "-in", file.getFullPathName() });
+        // osslsigncode knows no lifetime signing; the outcome table covers that file.
+        if (file.getFileName() == "expired-lifetime-stamped.exe")
+            continue;
+
+        juce::StringArray command { "osslsigncode", "verify", "-CAfile", ca, "-TSA-CAfile", ca };
+        // osslsigncode insists on the revocation list a certificate names; give it one that revokes nothing.
+        if (file.getFileName() == "crl-point.exe")
+            command.addArray ({ "-CRLfile", fixtures.getChildFile ("crl/empty.crl").getFullPathName() });
+        command.addArray ({ "-in", file.getFullPathName() });
+        const int verdict = testenv::runCommand (command);
         ASSERT_GE (verdict, 0);
         EXPECT_EQ (verifyFile (file).trusted, verdict == 0);
         ++judged;
     }
-    EXPECT_GE (judged, 19);
+    EXPECT_GE (judged, 22);
 }
 
 TEST (Authenticode, ReadsTheFirstSignersCommonNameOfPe32AndPe32Plus)
@@ -103,6 +112,21 @@ TEST (Authenticode, ReadsTheFirstSignersCommonNameOfPe32AndPe32Plus)
     const auto trailing = verifyFile (fixtures.getChildFile ("trailing-blank.exe"));
     EXPECT_TRUE (trailing.trusted);
     EXPECT_EQ (trailing.signerName, "VANTO GmbH ");
+}
+
+TEST (Authenticode, RevokedCertificateIsAcceptedSinceNothingChecksRevocation)
+{
+    const auto& fixtures = testenv::signedFixtures();
+    const auto ca = testenv::signedFixturesCa().getFullPathName();
+    const auto file = fixtures.getChildFile ("crl-point.exe");
+
+    // With the list that revokes the certificate, osslsigncode refuses the file...
+    EXPECT_NE (testenv::runCommand ({ "osslsigncode", "verify", "-CAfile", ca, "-CRLfile",
+                                      fixtures.getChildFile ("crl/revoked.crl").getFullPathName(), "-in", file.getFullPathName() }), 0);
+    // ...while the check, like Windows without revocation checks, accepts it offline.
+    const auto answer = verifyFile (file);
+    EXPECT_TRUE (answer.trusted);
+    EXPECT_EQ (answer.signerName, "VANTO GmbH");
 }
 
 TEST (Authenticode, UntrustedAnswersCarryNoName)

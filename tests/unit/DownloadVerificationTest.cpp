@@ -73,7 +73,11 @@ TEST (PublisherSignature, RealSignedFilesGiveTheOutcomeTable)
         { "expired-stamped.exe", accepted },      // expired after a time-stamped signing (RFC 3161)
         { "expired-legacy-stamped.exe", accepted },  // the same with the older countersignature
         { "stamped-after-expiry.exe", refused },
+        { "expired-lifetime-stamped.exe", refused }, // lifetime signing: a stamp does not outlive the certificate
+        { "nested.exe", accepted },               // a nested second signer plays no part
+        { "crl-point.exe", accepted },            // no revocation check, nothing fetched
         { "other.exe", another ("Another Company Ltd") },
+        { "nested-other-first.exe", another ("Another Company Ltd") },
         { "lowercase.exe", another ("vanto gmbh") },
         { "trailing-blank.exe", another ("VANTO GmbH ") },
         { "expired-unstamped.exe", refused },

@@ -16,6 +16,9 @@ TEST (ManagerController, BuildsItsServicesAndLoadsDismissedNotices)
         EXPECT_FALSE (controller.installer.isThreadRunning());
         EXPECT_EQ (controller.installer.getThreadName(), "vanto-installer");
         EXPECT_EQ (controller.installer.getState().stage, dock::Installer::idle);
+        EXPECT_FALSE (controller.selfUpdater.isTimerRunning());
+        EXPECT_FALSE (controller.selfUpdater.isBusy());
+        EXPECT_FALSE (controller.selfUpdater.isReady());
         ASSERT_NE (controller.uninstallPool, nullptr);
         EXPECT_EQ (controller.uninstallPool->getNumThreads(), 1);
     }
