@@ -13,4 +13,5 @@
 #include "platform/FileDigest.h"
 #include "platform/PathAttributes.h"
 #include "platform/PluginFolders.h"
+#include "platform/Sha256Stream.h"
 #include "platform/UninstallRegistry.h"

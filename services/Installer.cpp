@@ -3,6 +3,7 @@
 #include "platform/FileCopy.h"
 #include "services/AppInfo.h"
 #include "services/DownloadVerification.h"
+#include "services/GrowingFileDigest.h"
 
 namespace dock
 {
@@ -214,8 +215,14 @@ Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, ju
         return AttemptOutcome::failed;
     }
 
+    // While the transfer runs, the worker hashes what has arrived, so that the digest test after
+    // it has only the tail left to read; with nothing new to hash it sleeps on its event.
+    GrowingFileDigest digest (job.part);
+    const bool hashWhileLoading = job.request.sha256.isNotEmpty();
+
     while (! sink.hasFinished() && ! threadShouldExit())
-        wait (waitSliceMs);
+        if (! (hashWhileLoading && digest.catchUp (hashSliceBytes) > 0))
+            wait (waitSliceMs);
 
     if (! sink.hasFinished())
     {
@@ -240,10 +247,10 @@ Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, ju
         return AttemptOutcome::failed;
     }
 
-    return checkAndStore (job, failure);
+    return checkAndStore (job, digest, failure);
 }
 
-Installer::AttemptOutcome Installer::checkAndStore (const Job& job, juce::String& failure)
+Installer::AttemptOutcome Installer::checkAndStore (const Job& job, GrowingFileDigest& digest, juce::String& failure)
 {
     progress (verifying, texts::checkingDownload, 0);
 
@@ -253,10 +260,18 @@ Installer::AttemptOutcome Installer::checkAndStore (const Job& job, juce::String
         return AttemptOutcome::failed;
     }
 
-    if (job.request.sha256.isNotEmpty() && ! fileSha256Hex (job.part).equalsIgnoreCase (job.request.sha256))
+    if (job.request.sha256.isNotEmpty())
     {
-        failure = texts::checksumMismatch;
-        return AttemptOutcome::failed;
+        // The digest taken during the transfer, or, should that have failed, the file's own.
+        auto actual = digest.finish();
+        if (actual.isEmpty())
+            actual = fileSha256Hex (job.part);
+
+        if (! actual.equalsIgnoreCase (job.request.sha256))
+        {
+            failure = texts::checksumMismatch;
+            return AttemptOutcome::failed;
+        }
     }
 
     job.target.deleteFile();

@@ -10,6 +10,8 @@
 
 namespace dock
 {
+class GrowingFileDigest;
+
 /** The background worker that downloads an installer into the staging folder (three attempts at
     most), checks its size, SHA-256 digest and publisher signature, and copies it into a destination
     folder. Every step is published in a state record that callers poll with getState, and written
@@ -122,6 +124,7 @@ public:
     static constexpr int secondRetryDelayMs = 5000;
     static constexpr int waitSliceMs = 100;
     static constexpr int stopTimeoutMs = 15000;
+    static constexpr juce::int64 hashSliceBytes = 4 << 20; // hashed between two looks at the exit request
 
 private:
     enum class AttemptOutcome
@@ -141,7 +144,7 @@ private:
     Revealer revealer;
 
     AttemptOutcome runAttempt (const Job& job, int attempt, juce::String& failure);
-    AttemptOutcome checkAndStore (const Job& job, juce::String& failure);
+    AttemptOutcome checkAndStore (const Job& job, GrowingFileDigest& digest, juce::String& failure);
     void waitBeforeRetry (int delayMs);
     void deliver (const Job& job);
 
