@@ -1,4 +1,16 @@
 #include "app/ManagerController.h"
 
-ManagerController::ManagerController() = default;
-ManagerController::~ManagerController() = default;
+#include "services/Uninstall.h"
+
+ManagerController::ManagerController()
+    : uninstallPool (dock::makeUninstallPool())
+{
+    dock::loadDismissedNotices (dismissedNotices);
+}
+
+ManagerController::~ManagerController()
+{
+    // Runs before any member goes: the pool stops here, within its own limit, ahead of the services
+    // declared above it (dropping the dismissed-notice list, which writes nothing, may come either side).
+    dock::deleteUninstallPool (uninstallPool);
+}

@@ -5,6 +5,8 @@
 #include "app/StaleFiles.h"
 #include "services/AppInfo.h"
 #include "services/DataDirectory.h"
+#include "services/Installer.h"
+#include "services/SelfUpdater.h"
 
 ManagerWindow::ManagerWindow()
     : juce::DocumentWindow (dock::appName,
@@ -12,8 +14,8 @@ ManagerWindow::ManagerWindow()
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
                             true)
 {
-    StaleFiles::purgeUpdateFolder (dock::getDataSubDirectory (dock::dataNames::update));
-    StaleFiles::purgeStagingFolder (dock::getDataSubDirectory (dock::dataNames::downloads));
+    dock::SelfUpdater::purgeUpdateFolder();
+    StaleFiles::purgeStagingFolder (dock::getDownloadsCacheDirectory());
 
     webView = std::make_unique<juce::WebBrowserComponent> (createBrowserOptions());
 

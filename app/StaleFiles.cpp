@@ -11,13 +11,6 @@ juce::Array<juce::File> filesDirectlyIn (const juce::File& folder)
 }
 } // namespace
 
-void purgeUpdateFolder (const juce::File& updateFolder)
-{
-    for (const auto& file : filesDirectlyIn (updateFolder))
-        if (file.hasFileExtension (".pkg;.exe"))
-            file.deleteFile();
-}
-
 void purgeStagingFolder (const juce::File& stagingFolder)
 {
     for (const auto& file : filesDirectlyIn (stagingFolder))

@@ -124,6 +124,11 @@ String WebBrowserComponent::buildInitialisationScript (const String& postMessage
            "};\n";
 }
 
+bool WebBrowserComponent::isResourceProviderAddress (const String& url)
+{
+    return url.startsWith (getResourceProviderRoot());
+}
+
 std::optional<WebBrowserComponent::Resource> WebBrowserComponent::serveResourceForPath (const String& pathAndQuery) const
 {
     JUCE_ASSERT_MESSAGE_THREAD

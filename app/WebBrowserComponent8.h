@@ -122,6 +122,9 @@ public:
     /** Answers one request under the resource root; the path begins with "/" and keeps its query. */
     std::optional<Resource> serveResourceForPath (const String& pathAndQuery) const;
 
+    /** True for addresses under getResourceProviderRoot(): only such pages may call native functions. */
+    static bool isResourceProviderAddress (const String& url);
+
     /** The script that defines window.__JUCE__ before the page's own scripts run; postMessageBody
         is the platform's JavaScript statement that sends the text in the variable "message". */
     String buildInitialisationScript (const String& postMessageBody) const;

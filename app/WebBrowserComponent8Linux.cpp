@@ -28,6 +28,8 @@ bool initialiseGtkOnce()
     static const bool ready = []
     {
         gdk_set_allowed_backends ("x11");
+        // JUCE and the services read and write numbers in the C locale; GTK would switch to the user's.
+        gtk_disable_setlocale();
         return gtk_init_check (nullptr, nullptr) != FALSE;
     }();
 
@@ -206,6 +208,14 @@ private:
         embed->setBounds (owner.getLocalBounds());
     }
 
+    /** Only the program's own page may call native functions: should the view ever show another
+        address, its scripts get no answers. */
+    bool showsOwnPage() const
+    {
+        const auto* uri = webkit_web_view_get_uri (view);
+        return uri != nullptr && isResourceProviderAddress (String::fromUTF8 (uri));
+    }
+
     static void handleSchemeRequest (WebKitURISchemeRequest* request, gpointer data)
     {
         auto* platform = static_cast<Link*> (data)->platform;
@@ -235,7 +245,7 @@ private:
         auto* platform = static_cast<Link*> (data)->platform;
         auto* value = webkit_javascript_result_get_js_value (result);
 
-        if (platform == nullptr || ! jsc_value_is_string (value))
+        if (platform == nullptr || ! jsc_value_is_string (value) || ! platform->showsOwnPage())
             return;
 
         auto* text = jsc_value_to_string (value);

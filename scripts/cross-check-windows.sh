@@ -33,6 +33,15 @@ if [ ! -d "$WINEPREFIX" ]; then
   timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
   timeout 120 /usr/lib/wine/wineserver -w || true
 fi
+# A signed and an unsigned program for the code-signature checks (Wine's trust verdict is not
+# judged, only that reading the signer works and nothing crashes).
+signing="$out/code-signing"
+rm -rf "$signing" && mkdir -p "$signing"
+python3 "$root/tests/support/make-test-pe.py" pe32plus "$signing/unsigned.exe"
+bash "$root/tests/support/make-test-ca.sh" "$signing/ca" >/dev/null
+bash "$root/tests/support/sign-with-vanto.sh" "$signing/unsigned.exe" "$signing/signed.exe" "$signing/ca"
+export PLUGDOCK_SMOKE_SIGNED="Z:${signing//\//\\}\\signed.exe" PLUGDOCK_SMOKE_UNSIGNED="Z:${signing//\//\\}\\unsigned.exe"
+
 # The smoke program's own checks decide the outcome; its output names each one.
 set +e
 timeout 300 "$wine" "$out/platform-smoke.exe" 2>/dev/null | tr -d '\r'

@@ -11,28 +11,6 @@ namespace
 
     // Our own file, but still read with care: a damaged or planted file must not cost memory.
     constexpr juce::int64 maxFileBytes = 1024 * 1024;
-
-    // Writes the text beside the target and lets it replace the target only once it is complete,
-    // so a failed write leaves the old file whole.
-    bool replaceFileWith (const juce::File& target, const juce::String& text)
-    {
-        if (target.getParentDirectory().createDirectory().failed())
-            return false;
-
-        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-        {
-            juce::FileOutputStream out (temporary.getFile());
-            if (out.failedToOpen())
-                return false;
-            const auto utf8 = text.toUTF8();
-            if (! out.write (utf8.getAddress(), utf8.sizeInBytes() - 1))
-                return false;
-            out.flush();
-            if (out.getStatus().failed())
-                return false;
-        }
-        return temporary.overwriteTargetFileWithTemporary();
-    }
 } // namespace
 
 juce::File getDismissedNoticesFile()
@@ -40,17 +18,15 @@ juce::File getDismissedNoticesFile()
     return getDataDirectory().getChildFile (dataNames::dismissedNotices);
 }
 
-juce::String dismissedNoticesText (const juce::StringArray& ids)
+juce::var dismissedNoticesDocument (const juce::StringArray& ids)
 {
-    // juce's multi-line JSON already has the layout the file keeps: two spaces per level, CR LF
-    // after every line but the last, nothing after the closing brace.
     juce::Array<juce::var> list;
     for (const auto& id : ids)
         list.add (id);
 
     auto root = std::make_unique<juce::DynamicObject>();
     root->setProperty (dismissedKey, list);
-    return juce::JSON::toString (juce::var (root.release()), false);
+    return juce::var (root.release());
 }
 
 void loadDismissedNotices (DismissedNoticeStore& store)
@@ -84,7 +60,7 @@ void recordDismissedNotice (DismissedNoticeStore& store, const juce::String& id)
     while (store.ids.size() > maxDismissedNotices)
         store.ids.remove (0);
 
-    if (store.file.getFullPathName().isNotEmpty())
-        replaceFileWith (store.file, dismissedNoticesText (store.ids));
+    // A failed write keeps the change in memory; the next successful one stores it.
+    writeJsonFile (store.file, dismissedNoticesDocument (store.ids));
 }
 } // namespace dock

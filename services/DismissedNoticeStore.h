@@ -27,6 +27,6 @@ void loadDismissedNotices (DismissedNoticeStore& store);
     leaves the list changed in memory and the old file whole. */
 void recordDismissedNotice (DismissedNoticeStore& store, const juce::String& id);
 
-/** The file's text for these ids, in the program's multi-line JSON layout. */
-juce::String dismissedNoticesText (const juce::StringArray& ids);
+/** The file's document for these ids: {"dismissed": [ids, oldest first]}. */
+juce::var dismissedNoticesDocument (const juce::StringArray& ids);
 } // namespace dock

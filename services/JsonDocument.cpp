@@ -12,8 +12,8 @@ namespace
         return juce::CharacterFunctions::isWhitespace (c);
     }
 
-    // Walks the text the way juce's parser sees it (strings in either quote, backslash escapes)
-    // and answers whether it may be handed to that parser.
+    // Walks the text the way juce's parser sees it (strings in either quote, backslash escapes, one
+    // value read and the rest ignored) and answers whether it may be handed to that parser.
     bool isSafeForJuceParser (const juce::String& text)
     {
         int depth = 0;
@@ -49,7 +49,9 @@ namespace
             }
             else if (c == ']' || c == '}')
             {
-                --depth;
+                // The parser reads one value and ignores whatever follows it.
+                if (--depth <= 0)
+                    return true;
             }
             else if (c == '-')
             {
@@ -93,6 +95,34 @@ juce::var parseJsonDocument (const juce::String& text)
     if (! isSafeForJuceParser (text))
         return {};
     return juce::JSON::parse (text);
+}
+
+juce::String jsonFileText (const juce::var& value)
+{
+    // juce's multi-line layout is already the one the files keep; its line end is CR LF on every
+    // platform.
+    return juce::JSON::toString (value, false);
+}
+
+bool writeJsonFile (const juce::File& target, const juce::var& value)
+{
+    if (target.getFullPathName().isEmpty() || target.getParentDirectory().createDirectory().failed())
+        return false;
+
+    // Unlike juce::File::replaceWithText, the replacement happens only after a complete write.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen())
+            return false;
+        const auto text = jsonFileText (value);
+        if (! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 namespace json

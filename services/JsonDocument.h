@@ -15,6 +15,15 @@ constexpr int maxJsonNesting = 64;
     other syntax error does. */
 juce::var parseJsonDocument (const juce::String& text);
 
+/** The program's own JSON files: the value in juce's multi-line layout (two spaces per level,
+    CR LF line ends, nothing after the closing brace), UTF-8 without a byte-order mark. */
+juce::String jsonFileText (const juce::var& value);
+
+/** Writes jsonFileText of the value into a hidden temporary file beside the target, which then
+    replaces the target; creates the target's folder when missing. Answers false when the file
+    could not be written whole, in which case the old file is left as it was. */
+bool writeJsonFile (const juce::File& target, const juce::var& value);
+
 /** Member conversions. A member is looked up only in an object; anything else has no members.
     The fallback applies to an absent member and to one holding an object or an array where a
     plain value belongs; a present null converts like any other value. */

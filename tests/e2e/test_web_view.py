@@ -4,6 +4,7 @@ right after start ends everything at once.
 
 Usage: test_web_view.py APP XCLOSE OUTPUT-FOLDER
 """
+import ctypes
 import os
 import shutil
 import subprocess
@@ -20,6 +21,26 @@ CONNECTED_GREEN = (0x1E, 0x8E, 0x3E)   # the stand-in page's status bar once bot
 STATUS_POINT = (280, 600)              # inside that bar, in window coordinates
 BACKGROUND_POINT = (280, 400)
 LOGO_BOX = (458, 32, 64, 22)           # x, y, width, height of the word mark's letters
+# A window manager's atoms: JUCE states its window's allowed actions only through atoms that exist.
+WM_ATOMS = ["_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
+            "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE"]
+
+
+def intern_atoms(display, names):
+    """Creates atoms on the X server as a window manager would (the server runs with -noreset)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise RuntimeError(f"cannot open display {display}")
+    for name in names:
+        x11.XInternAtom(connection, name.encode(), 0)
+    x11.XSync(connection, 0)
+    x11.XCloseDisplay(connection)
 
 
 def pixel(image, x, y):
@@ -69,6 +90,7 @@ class WebView(unittest.TestCase):
         self.data = os.path.join(self.folders["XDG_DATA_HOME"], "VANTO", "Plug Dock")
         self.x = XSession().__enter__()
         self.x.run(XCLOSE, "--prepare")
+        intern_atoms(self.x.display, WM_ATOMS)
         self.app = None
         os.makedirs(OUTPUT, exist_ok=True)
 
@@ -99,9 +121,23 @@ class WebView(unittest.TestCase):
                 return colour
             time.sleep(0.5)
 
+    def window_property(self, window, name):
+        return self.x.run("xprop", "-id", str(window), name).stdout
+
     def test_page_is_served_rendered_and_answered(self):
         window = self.start()
         self.assertEqual(self.x.geometry(window), (560, 640))
+
+        # Minimise and close only: no resizing, no maximising.
+        actions = self.window_property(window, "_NET_WM_ALLOWED_ACTIONS")
+        self.assertIn("_NET_WM_ACTION_MINIMIZE", actions)
+        self.assertIn("_NET_WM_ACTION_CLOSE", actions)
+        self.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
+        self.assertNotIn("_NET_WM_ACTION_FULLSCREEN", actions)
+        motif = self.window_property(window, "_MOTIF_WM_HINTS").split("=", 1)[1].split(",")
+        functions = int(motif[1], 0)
+        self.assertEqual(functions & (2 | 16), 0, "resize or maximise allowed")
+        self.assertEqual(functions & (8 | 32), 8 | 32, "minimise or close missing")
 
         shot = os.path.join(OUTPUT, "web-view.png")
         status = self.wait_for_status(window, shot, timeout=60)
@@ -121,9 +157,21 @@ class WebView(unittest.TestCase):
             time.sleep(0.1)
         self.assertFalse([p for p in helpers if alive(p)], "web view helper processes outlived the program")
 
-    def test_close_right_after_start_ends_at_once(self):
+    def test_start_clears_stale_files_and_close_right_after_start_ends_at_once(self):
+        update = os.path.join(self.data, "update")
+        staging = os.path.join(self.data, "downloads")
+        for folder, names in ((update, ["Setup.EXE", "old.pkg", "notes.txt", "sub/x.exe"]),
+                              (staging, ["a.exe", "a.exe.part", "sub/keep"])):
+            for name in names:
+                os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+                open(os.path.join(folder, name), "w").close()
+
         window = self.start()
         self.assertLess(self.close_and_wait(window), 5.0, "closing must not wait on any time limit")
+
+        self.assertEqual(sorted(os.listdir(update)), ["notes.txt", "sub"])
+        self.assertTrue(os.path.isfile(os.path.join(update, "sub", "x.exe")))
+        self.assertEqual(os.listdir(staging), ["sub"])
 
 
 if __name__ == "__main__":

@@ -4,9 +4,9 @@
 
 namespace testenv
 {
-/** The signed-program fixtures of this test process, made once on first use by
-    tests/support/make-signed-fixtures.sh (its header lists the files). Fails the calling test
-    when they cannot be made. */
+/** The signed-program fixtures, made on first use by tests/support/make-signed-fixtures.sh (its
+    header lists the files): once per run under run-isolated.sh, else once per test process.
+    Fails the calling test when they cannot be made. */
 const juce::File& signedFixtures();
 
 /** The root certificate that the fixtures' trusted signatures chain to. */

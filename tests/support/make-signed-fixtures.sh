@@ -9,8 +9,16 @@
 #   unsigned.exe         unsigned32.exe                         byte-changed.exe, appended.exe (after signing)
 #   expired-stamped.exe  certificate expired after a time-stamped signing
 #   expired-unstamped.exe  the same certificate, no time stamp
+#   expired-legacy-stamped.exe  the same, stamped by an older-style (PKCS#9) countersignature
+#   stamped-after-expiry.exe    the same, stamped only after it had expired
+#   expired-lifetime-stamped.exe  like expired-stamped.exe, but the certificate asks for lifetime signing
+#   nested.exe           "VANTO GmbH" first, then a nested signature by "Another Company Ltd"
+#   nested-other-first.exe  the other way round
+#   crl-point.exe        "VANTO GmbH" whose certificate names a revocation list nobody serves;
+#                        crl/empty.crl revokes nothing, crl/revoked.crl revokes that certificate
 #   not-a-pe.exe         text
 # Usage: make-signed-fixtures.sh OUT
+# Several test processes may share one OUT: the first makes the files, the others wait for it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/code-signing-certs.sh"
@@ -18,6 +26,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 out="$1"
 mkdir -p "$out"
 cd "$out"
+exec 9>.lock
+flock 9
+[ -f .complete ] && exit 0
+
+# Debian's own interpreter starts far quicker than a version manager's shim.
+python=python3; [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
 # Authorities: the trusted root exists since mid-2019 so it covers the stamped past.
 KEY=rsa make_ca ca "/CN=Plug Dock Test Code Signing Root" "2019-06-01 00:00:00"
@@ -31,8 +45,10 @@ issue_cert ca lowercase "/CN=vanto gmbh" "$CODE_SIGNING_EXT"
 issue_cert ca trailing-blank "/CN=VANTO GmbH " "$CODE_SIGNING_EXT"
 issue_cert ca no-code-signing "/CN=VANTO GmbH" "basicConstraints=CA:FALSE;keyUsage=critical,digitalSignature;extendedKeyUsage=serverAuth"
 issue_cert other-ca vanto "/CN=VANTO GmbH" "$CODE_SIGNING_EXT"
+issue_cert ca crl-point "/CN=VANTO GmbH" "$CODE_SIGNING_EXT;crlDistributionPoints=URI:http://127.0.0.1:9/never.crl"
 # Valid for January 2020 only; the stamp says it signed on 15 January 2020.
 DAYS=30 issue_cert ca expired "/CN=VANTO GmbH" "$CODE_SIGNING_EXT" "2020-01-01 00:00:00"
+DAYS=30 issue_cert ca expired-lifetime "/CN=VANTO GmbH" "$CODE_SIGNING_EXT,1.3.6.1.4.1.311.10.3.13" "2020-01-01 00:00:00"
 stamp_2020=1579046400
 
 # An intermediate authority between the root and a "VANTO GmbH" certificate.
@@ -44,8 +60,6 @@ cat inter/vanto.crt inter/ca.crt > inter/vanto-chain.crt
 openssl req -x509 $(new_key_args) -nodes -keyout self-signed.key -out self-signed.crt -days 30 -sha256 \
   -subj "/CN=VANTO GmbH" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
 
-# Debian's own interpreter starts far quicker than a version manager's shim.
-python=python3; [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 "$python" "$here/make-test-pe.py" pe32plus unsigned.exe
 "$python" "$here/make-test-pe.py" pe32 unsigned32.exe
 
@@ -55,6 +69,16 @@ sign_file inter/vanto-chain.crt inter/vanto.key unsigned.exe vanto-chain.exe
 sign_file ca/vanto.crt ca/vanto.key unsigned.exe stamped.exe \
   -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time "$(date +%s)"
 sign_file ca/other.crt ca/other.key unsigned.exe other.exe
+sign_file ca/other.crt ca/other.key vanto.exe nested.exe -nest
+sign_file ca/vanto.crt ca/vanto.key other.exe nested-other-first.exe -nest
+sign_file ca/crl-point.crt ca/crl-point.key unsigned.exe crl-point.exe
+
+mkdir -p crl && : > crl/index.txt && echo 01 > crl/crlnumber
+printf '[ca]\ndefault_ca=test\n[test]\ndatabase=crl/index.txt\ncrlnumber=crl/crlnumber\ndefault_md=sha256\ndefault_crl_days=30\n' > crl/ca.cnf
+crl() { openssl ca -config crl/ca.cnf -keyfile ca/ca.key -cert ca/ca.crt "$@" >/dev/null 2>&1; }
+crl -gencrl -out crl/empty.crl
+crl -revoke ca/crl-point.crt
+crl -gencrl -out crl/revoked.crl
 sign_file ca/lowercase.crt ca/lowercase.key unsigned.exe lowercase.exe
 sign_file ca/trailing-blank.crt ca/trailing-blank.key unsigned.exe trailing-blank.exe
 sign_file ca/no-code-signing.crt ca/no-code-signing.key unsigned.exe no-code-signing.exe
@@ -63,6 +87,20 @@ sign_file self-signed.crt self-signed.key unsigned.exe self-signed.exe
 sign_file ca/expired.crt ca/expired.key unsigned.exe expired-stamped.exe \
   -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time "$stamp_2020" -time "$stamp_2020"
 sign_file ca/expired.crt ca/expired.key unsigned.exe expired-unstamped.exe -time "$stamp_2020"
+sign_file ca/expired-lifetime.crt ca/expired-lifetime.key unsigned.exe expired-lifetime-stamped.exe \
+  -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time "$stamp_2020" -time "$stamp_2020"
+sign_file ca/expired.crt ca/expired.key unsigned.exe stamped-after-expiry.exe \
+  -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time 1609459200 -time "$stamp_2020"
+
+# The older countersignature needs a time-stamping server: a local one, for this file only.
+"$python" "$here/legacy-timestamp-server.py" ca/tsa.crt ca/tsa.key "2020-01-15 00:00:00" > legacy-tsa.port &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 400); do [ -s legacy-tsa.port ] && break; sleep 0.05; done
+sign_file ca/expired.crt ca/expired.key unsigned.exe expired-legacy-stamped.exe \
+  -time "$stamp_2020" -t "http://127.0.0.1:$(cat legacy-tsa.port)"
+kill $server 2>/dev/null || true
+rm -f legacy-tsa.port
 
 cp vanto.exe byte-changed.exe
 printf '\x90' | dd of=byte-changed.exe bs=1 seek=$((0x200 + 1)) conv=notrunc status=none
@@ -70,3 +108,5 @@ cp vanto.exe appended.exe
 printf 'sixteen bytes!!\n' >> appended.exe
 
 echo "This is a text file, not a Windows program." > not-a-pe.exe
+
+touch .complete

@@ -17,7 +17,7 @@ fi
 (
   flock 9
   if [ ! -s "$ca_dir/vanto-codesign.crt" ]; then
-    DAYS=2 issue_cert "$ca_dir" vanto-codesign "/CN=VANTO GmbH/O=VANTO GmbH" "$CODE_SIGNING_EXT"
+    DAYS=2 KEY=rsa issue_cert "$ca_dir" vanto-codesign "/CN=VANTO GmbH/O=VANTO GmbH" "$CODE_SIGNING_EXT"
   fi
 ) 9>"$ca_dir/.vanto-codesign.lock"
 

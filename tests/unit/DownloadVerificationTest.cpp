@@ -1,4 +1,6 @@
 #include "services/DownloadVerification.h"
+
+#include "platform/linux/Authenticode.h"
 #include "tests/support/SignedFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -52,6 +54,77 @@ TEST (DownloadDigest, MultiMegabyteFileMatchesSha256sumAndJuce)
     EXPECT_EQ (digest, digest.toLowerCase());
     EXPECT_EQ (digest, sha256sumOf (file));
     EXPECT_EQ (digest, juce::SHA256 (file).toHexString());
+}
+
+TEST (PublisherSignature, RealSignedFilesGiveTheOutcomeTable)
+{
+    const auto& fixtures = testenv::signedFixtures();
+    const platform::authenticode::Options trustFixtureRoot { testenv::signedFixturesCa().getFullPathName().toStdString() };
+
+    const juce::String accepted = "Signed by VANTO";
+    const juce::String refused = "This file is not from VANTO - installation stopped";
+    auto another = [] (const char* name) { return "Signed by another publisher (" + juce::String (name) + ") - installation stopped"; };
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "vanto.exe", accepted },
+        { "vanto32.exe", accepted },
+        { "vanto-chain.exe", accepted },
+        { "stamped.exe", accepted },
+        { "expired-stamped.exe", accepted },      // expired after a time-stamped signing (RFC 3161)
+        { "expired-legacy-stamped.exe", accepted },  // the same with the older countersignature
+        { "stamped-after-expiry.exe", refused },
+        { "expired-lifetime-stamped.exe", refused }, // lifetime signing: a stamp does not outlive the certificate
+        { "nested.exe", accepted },               // a nested second signer plays no part
+        { "crl-point.exe", accepted },            // no revocation check, nothing fetched
+        { "other.exe", another ("Another Company Ltd") },
+        { "nested-other-first.exe", another ("Another Company Ltd") },
+        { "lowercase.exe", another ("vanto gmbh") },
+        { "trailing-blank.exe", another ("VANTO GmbH ") },
+        { "expired-unstamped.exe", refused },
+        { "self-signed.exe", refused },
+        { "untrusted-ca.exe", refused },
+        { "no-code-signing.exe", refused },
+        { "unsigned.exe", refused },
+        { "unsigned32.exe", refused },
+        { "byte-changed.exe", refused },
+        { "appended.exe", refused },
+        { "not-a-pe.exe", refused },
+        { "missing.exe", refused },
+        { "ca", refused },                        // a folder
+    };
+
+    for (const auto& [name, message] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto platformAnswer = platform::authenticode::verify (fixtures.getChildFile (name).getFullPathName().toStdString(), trustFixtureRoot);
+        const auto result = dock::signatureOutcome (platformAnswer.trusted, juce::String::fromUTF8 (platformAnswer.signerName.c_str()), "VANTO GmbH");
+        EXPECT_EQ (result.message, message);
+        EXPECT_EQ (result.ok, message == accepted);
+    }
+}
+
+TEST (PublisherSignature, ProgramUsesTheSystemTrustStore)
+{
+    // run-isolated.sh trusts its per-run CA inside a private mount namespace only.
+    const auto tlsDir = juce::SystemStats::getEnvironmentVariable ("PLUGDOCK_TEST_TLS_DIR", {});
+    if (tlsDir.isEmpty())
+        GTEST_SKIP() << "needs tests/support/run-isolated.sh";
+
+    TempFolder temp;
+    const auto& fixtures = testenv::signedFixtures();
+    const auto signedBySystemCa = temp / "installer.exe";
+    const auto script = juce::File (PLUGDOCK_SOURCE_DIR).getChildFile ("tests/support/sign-with-vanto.sh");
+    ASSERT_EQ (testenv::runCommand ({ "bash", script.getFullPathName(), fixtures.getChildFile ("unsigned.exe").getFullPathName(),
+                                      signedBySystemCa.getFullPathName(), tlsDir }), 0);
+
+    const auto accepted = dock::verifyPublisherSignature (signedBySystemCa, "VANTO GmbH");
+    EXPECT_TRUE (accepted.ok);
+    EXPECT_EQ (accepted.message, "Signed by VANTO");
+
+    // The fixtures' own root is not in the system store.
+    const auto foreign = dock::verifyPublisherSignature (fixtures.getChildFile ("vanto.exe"), "VANTO GmbH");
+    EXPECT_FALSE (foreign.ok);
+    EXPECT_EQ (foreign.message, "This file is not from VANTO - installation stopped");
 }
 
 TEST (SignatureOutcome, TableOfOutcomes)

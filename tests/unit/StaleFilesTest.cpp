@@ -1,4 +1,5 @@
 #include "app/StaleFiles.h"
+#include "services/SelfUpdate.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ TEST (StaleFiles, UpdateFolderLosesOnlyItsInstallers)
     for (const char* name : { "Setup.EXE", "old.pkg", "notes.txt", ".hidden.exe", "sub/x.exe" })
         touch (update.getChildFile (name));
 
-    StaleFiles::purgeUpdateFolder (update);
+    dock::purgeUpdateFiles (update);
 
     EXPECT_EQ (namesIn (update), juce::StringArray ({ "notes.txt", "sub" }));
     EXPECT_TRUE (update.getChildFile ("sub/x.exe").existsAsFile());
@@ -49,11 +50,9 @@ TEST (StaleFiles, StagingFolderLosesEveryFileButKeepsSubFolders)
     EXPECT_TRUE (staging.getChildFile ("sub/keep.part").existsAsFile());
 }
 
-TEST (StaleFiles, MissingFoldersAreCreated)
+TEST (StaleFiles, MissingStagingFolderIsCreated)
 {
     TempFolder temp;
-    StaleFiles::purgeUpdateFolder (temp / "update");
     StaleFiles::purgeStagingFolder (temp / "downloads");
-    EXPECT_TRUE ((temp / "update").isDirectory());
     EXPECT_TRUE ((temp / "downloads").isDirectory());
 }

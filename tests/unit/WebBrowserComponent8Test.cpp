@@ -152,3 +152,14 @@ TEST (WebBrowserComponent8, ResourceRequestsGoToTheProvider)
     EXPECT_EQ (Browser::getResourceProviderRoot(), "juce://juce.backend/");
     EXPECT_FALSE (Browser().serveResourceForPath ("/").has_value());
 }
+
+TEST (WebBrowserComponent8, OnlyThePagesOfTheResourceRootMayCallNativeFunctions)
+{
+    for (const auto* own : { "juce://juce.backend/", "juce://juce.backend/index.html?x=1" })
+        EXPECT_TRUE (Browser::isResourceProviderAddress (own)) << own;
+
+    for (const auto* other : { "", "about:blank", "juce://juce.backend", "juce://juce.backend.example.com/",
+                               "https://juce.backend/", "file:///index.html", "data:text/html,x",
+                               "https://example.com/?juce://juce.backend/" })
+        EXPECT_FALSE (Browser::isResourceProviderAddress (other)) << other;
+}

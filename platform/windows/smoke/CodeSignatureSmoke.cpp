@@ -4,8 +4,21 @@
 
 #include <windows.h>
 
-// Wine's WinVerifyTrust accepts roots Windows would not, so only "not trusted" answers are
-// checked here; trust itself is judged by the Linux tests on real signed files.
+#include <cstdio>
+
+// Wine's WinVerifyTrust accepts roots Windows would not, so its trust verdict is never judged
+// here: only "not trusted" for files without a signature, and that the signer's name is read
+// without a crash when Wine does trust a file. Trust itself is tested on Linux.
+namespace
+{
+std::string environment (const wchar_t* name)
+{
+    wchar_t value[1024] = {};
+    const DWORD length = GetEnvironmentVariableW (name, value, 1024);
+    return length > 0 && length < 1024 ? platform::windows::toUtf8 (value) : std::string();
+}
+} // namespace
+
 PLATFORM_SMOKE_CHECK ("code signature of unsigned files")
 {
     wchar_t self[MAX_PATH] = {};
@@ -16,4 +29,23 @@ PLATFORM_SMOKE_CHECK ("code signature of unsigned files")
 
     const auto missing = platform::verifyCodeSignature ("C:\\plugdock-no-such-file.exe");
     ctx.expect (! missing.trusted && missing.signerName.empty(), "a missing file is not trusted");
+
+    const auto unsignedPath = environment (L"PLUGDOCK_SMOKE_UNSIGNED");
+    if (! unsignedPath.empty())
+    {
+        const auto answer = platform::verifyCodeSignature (unsignedPath);
+        ctx.expect (! answer.trusted && answer.signerName.empty(), "an unsigned PE32+ program is not trusted");
+    }
+}
+
+PLATFORM_SMOKE_CHECK ("code signature of a signed file (Wine's verdict not judged)")
+{
+    const auto signedPath = environment (L"PLUGDOCK_SMOKE_SIGNED");
+    if (signedPath.empty())
+        return;
+
+    const auto answer = platform::verifyCodeSignature (signedPath);
+    std::printf ("  info Wine says %s, signer \"%s\"\n", answer.trusted ? "trusted" : "not trusted", answer.signerName.c_str());
+    ctx.expect (answer.trusted ? answer.signerName == "VANTO GmbH" : answer.signerName.empty(),
+                "a trusted answer carries the signer's common name, an untrusted one none");
 }

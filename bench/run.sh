@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the release tree with the benchmarks and runs them; every benchmark prints its ratio.
+# Not part of the test command. Usage: bench/run.sh [digest|idle]   (default: all)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/release"
+which="${1:-all}"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLUGDOCK_BUILD_BENCH=ON -DPLUGDOCK_BUILD_TESTS=OFF >/dev/null
+if ! cmake --build "$build" -j "${BENCH_JOBS:-3}" >"$build/bench-build.log" 2>&1; then
+  tail -40 "$build/bench-build.log"
+  exit 1
+fi
+
+if [ "$which" = all ] || [ "$which" = digest ]; then
+  for bench in "$build"/bench/*Bench; do
+    echo "== $(basename "$bench")"
+    "$bench"
+  done
+fi
+
+if [ "$which" = all ] || [ "$which" = idle ]; then
+  echo "== idle CPU"
+  cmake --build "$build" --target bench_idle_cpu
+fi

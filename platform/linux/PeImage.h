@@ -1,0 +1,49 @@
+// The parts of a PE32 or PE32+ file that Authenticode needs, read through bounds-checked offsets:
+// a malformed file simply yields no image, never an over-read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct evp_md_st EVP_MD;
+
+namespace platform::authenticode
+{
+class PeImage
+{
+public:
+    /** Opens and parses the file; nothing when it is unreadable or no well-formed PE image. */
+    static std::unique_ptr<PeImage> open (const std::string& path);
+    ~PeImage();
+
+    /** True when the certificate table is present (the file claims to be signed). */
+    bool hasCertificateTable() const { return certTableSize > 0; }
+
+    /** The content of the first certificate-table entry when it is PKCS#7 signed data. */
+    std::optional<std::vector<unsigned char>> firstSignedData() const;
+
+    /** The Authenticode image digest: every byte of the file except the checksum field, the
+        certificate-table directory entry and the certificate table itself. */
+    std::optional<std::vector<unsigned char>> imageDigest (const EVP_MD* md) const;
+
+    PeImage (const PeImage&) = delete;
+    PeImage& operator= (const PeImage&) = delete;
+
+private:
+    PeImage (int fd, uint64_t size);
+    bool parse();
+    bool read (uint64_t offset, void* out, size_t length) const;
+    std::optional<uint32_t> read32 (uint64_t offset) const;
+    std::optional<uint16_t> read16 (uint64_t offset) const;
+
+    int fd;
+    uint64_t fileSize;
+    uint64_t checksumOffset = 0;
+    uint64_t certDirectoryOffset = 0;
+    uint64_t certTableOffset = 0;
+    uint64_t certTableSize = 0;
+};
+} // namespace platform::authenticode

@@ -1,0 +1,215 @@
+// The installer worker: fetches one installer file at a time from the maker's download host,
+// tests it and hands it to the user. It never runs an installer.
+#pragma once
+
+#include "services/DownloadHost.h"
+#include "services/JuceCore.h"
+
+#include <atomic>
+#include <functional>
+
+namespace dock
+{
+/** The background worker that downloads an installer into the staging folder (three attempts at
+    most), checks its size, SHA-256 digest and publisher signature, and copies it into a destination
+    folder. Every step is published in a state record that callers poll with getState, and written
+    to the program log. start, cancel and getState are called on the message thread. */
+class Installer : public juce::Thread
+{
+public:
+    /** What a job does with the file it fetched. */
+    enum Kind
+    {
+        runInstaller = 0,     // refused on this platform: the user runs installers by hand
+        downloadToFolder = 1, // every product job
+        managerUpdate = 2     // the manager's own update, kept in the update folder
+    };
+
+    /** The stages of a job; stageName gives the names that the page and the log see. */
+    enum Stage
+    {
+        idle = 0,
+        downloading = 1,
+        verifying = 2,
+        checking = 3,
+        installing = 4, // never entered: no installer is run
+        done = 5,
+        failed = 6,
+        cancelled = 7
+    };
+
+    /** A job as the caller describes it; start keeps a copy. */
+    struct Request
+    {
+        juce::String product;        // product id; "vanto-manager" for the manager's own update
+        juce::String version;        // shown and logged only
+        juce::String url;            // must pass isTrustedDownloadUrl
+        juce::String sha256;         // hexadecimal, any case; empty: no digest test, no reuse
+        juce::String fileNameSource; // the catalogue's file name of the artifact
+        juce::int64 expectedSize = 0; // 0 or less: no size test
+        int kind = downloadToFolder;
+        juce::File folder;           // destination folder
+        bool reveal = false;         // show the delivered file selected in the file manager
+    };
+
+    /** What the worker is doing, or how its last job ended. */
+    struct State
+    {
+        int stage = idle;
+        juce::String product;
+        juce::String version;
+        juce::String file;         // the sanitised file name
+        juce::int64 received = 0;
+        juce::int64 total = 0;     // the request's size until the server announces one; -1 for none
+        int attempt = 0;           // 1 to 3; 0 before the first job
+        juce::String message;      // the latest progress text, then the final text
+        juce::String error;        // the final error text; empty except after a failure
+        juce::String delivered;    // full path of the delivered copy, set only on success
+        int exitCode = -1;         // no installer is run here, so it stays -1
+    };
+
+    /** The download listener of one attempt; JUCE calls it on the download task's own thread. */
+    class Sink : public juce::URL::DownloadTaskListener
+    {
+    public:
+        explicit Sink (Installer& owner);
+        ~Sink() override;
+
+        /** Wakes the installer thread; the worker reads the task's own flags. */
+        void finished (juce::URL::DownloadTask* task, bool success) override;
+
+        /** Stores the byte counts; totalLength is the server's announced length, -1 for none. */
+        void progress (juce::URL::DownloadTask* task, juce::int64 bytesDownloaded, juce::int64 totalLength) override;
+
+        /** True once the task has called finished. */
+        bool hasFinished() const noexcept { return taskFinished.load(); }
+
+    private:
+        Installer& installer;
+        std::atomic<bool> taskFinished { false };
+    };
+
+    /** Shows a delivered file; called on the message thread. */
+    using Revealer = std::function<void (const juce::File&)>;
+
+    /** A worker for the compiled-in download host. The thread is not started. */
+    Installer();
+
+    /** A worker that accepts addresses on the given host (tests use a local one). */
+    explicit Installer (DownloadHost trustedHost);
+
+    /** Stops a running job (15,000 ms limit); the job logs its "cancelled" line. */
+    ~Installer() override;
+
+    /** Checks the request and starts a job for it. On refusal answers false with the reason in
+        error (left untouched on success) and leaves the state as it was. */
+    bool start (const Request& request, juce::String& error);
+
+    /** Asks a running job to stop and wakes the worker; harmless when no job runs. */
+    void cancel();
+
+    /** A copy of the whole state record. */
+    State getState() const;
+
+    /** The worker body. */
+    void run() override;
+
+    /** Replaces how delivered files are shown (juce::File::revealToUser by default). */
+    void setRevealer (Revealer revealerToUse);
+
+    static constexpr int maxAttempts = 3;
+    static constexpr int firstRetryDelayMs = 2000;
+    static constexpr int secondRetryDelayMs = 5000;
+    static constexpr int waitSliceMs = 100;
+    static constexpr int stopTimeoutMs = 15000;
+
+private:
+    enum class AttemptOutcome
+    {
+        stored,    // the file passed its tests and is the target file now
+        failed,    // failure text set; another attempt may follow
+        stopped,   // the thread was asked to exit
+        notStored  // the move onto the target failed; the job has already finished
+    };
+
+    struct Job;
+
+    juce::CriticalSection lock;
+    State state;
+    Request request;
+    DownloadHost host;
+    Revealer revealer;
+
+    AttemptOutcome runAttempt (const Job& job, int attempt, juce::String& failure);
+    AttemptOutcome checkAndStore (const Job& job, juce::String& failure);
+    void waitBeforeRetry (int delayMs);
+    void deliver (const Job& job);
+
+    void progress (int stage, const juce::String& message, int attempt);
+    void finish (int stage, const juce::String& message, const juce::String& error);
+    void setBytes (juce::int64 received, juce::int64 total);
+    juce::String logLineLocked() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Installer)
+};
+
+/** The user-facing texts and fixed values of the installer. */
+namespace installerTexts
+{
+    inline const char* const managerProduct = "vanto-manager";
+    inline const char* const busy = "Another installation is already running";
+    inline const char* const untrustedAddress = "This download address is not from VANTO";
+    inline const char* const noFileName = "The registry entry has no usable file name";
+    inline const char* const noFolder = "No folder to save the download to";
+    inline const char* const runRefused = "On Windows the installer is run by hand from the Downloads folder";
+    inline const char* const starting = "Starting";
+    inline const char* const alreadyDownloaded = "Already downloaded";
+    inline const char* const downloadingPrefix = "Downloading ";
+    inline const char* const couldNotStart = "The download could not be started";
+    inline const char* const statusPrefix = "The server did not deliver the file (status ";
+    inline const char* const statusSuffix = ")";
+    inline const char* const checkingDownload = "Checking the download";
+    inline const char* const wrongSize = "Download damaged (wrong size) - trying again";
+    inline const char* const checksumMismatch = "Download damaged (checksum mismatch) - trying again";
+    inline const char* const couldNotStore = "Could not store the download";
+    inline const char* const checkingSignature = "Checking the signature";
+    inline const char* const cancelledText = "Cancelled";
+    inline const char* const couldNotSave = "Could not save to Downloads";
+    inline const char* const savedToDownloads = "Saved to Downloads. Double-click the installer in the Explorer window, then come back here.";
+    inline const char* const updateReady = "Update ready";
+    inline const char* const logPrefix = "[install] ";
+    inline const char* const partSuffix = ".part";
+    inline const char* const downloadsFolderName = "Downloads";
+} // namespace installerTexts
+
+/** The stage's name: "idle", "downloading", "verifying", "checking", "installing", "done",
+    "failed", "cancelled"; any other number gives "idle". */
+juce::String stageName (int stage);
+
+/** The install state object that the page reads, members in their fixed order. */
+juce::var getInstallStateJson (const Installer::State& state);
+
+/** True when the address is "https://" on the compiled-in download host (any letter case of the
+    host, any port, path or query). */
+bool isTrustedDownloadUrl (const juce::String& address);
+
+/** The same rule for a given host name. */
+bool isTrustedDownloadUrl (const juce::String& address, const juce::String& hostName);
+
+/** A plain file name made from outside text: the last path part, letters, digits, blank, hyphen,
+    full stop and underscore only, at most 120 characters; empty when no usable name remains. */
+juce::String sanitiseFileName (const juce::String& text);
+
+/** The staging folder: the data folder's child "downloads", created on every call. */
+juce::File getDownloadsCacheDirectory();
+
+/** The user's Downloads folder (known folder, else the profile's "Downloads"); creates nothing.
+    The empty path when the system names neither. */
+juce::File getUserDownloadsDirectory();
+
+/** The rule behind getUserDownloadsDirectory with both platform answers given. */
+juce::File userDownloadsDirectoryFor (const juce::File& knownFolder, const juce::File& profileFolder);
+
+/** Writes "[install] " + text to the current logger; nothing while no logger is set. */
+void logInstall (const juce::String& text);
+} // namespace dock

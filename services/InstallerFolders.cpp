@@ -1,0 +1,44 @@
+// The installer's folders: the staging folder in the data folder and the user's Downloads folder.
+#include "services/Installer.h"
+
+#include "platform/DownloadsFolder.h"
+#include "services/DataDirectory.h"
+
+namespace dock
+{
+namespace
+{
+    juce::File folderFromPlatformPath (const std::optional<std::string>& path)
+    {
+        if (! path.has_value())
+            return {};
+        const auto text = juce::String::fromUTF8 (path->c_str());
+        // juce::File insists on absolute paths; anything else counts as no folder.
+        return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+    }
+} // namespace
+
+juce::File getDownloadsCacheDirectory()
+{
+    return getDataSubDirectory (dataNames::downloads);
+}
+
+juce::File userDownloadsDirectoryFor (const juce::File& knownFolder, const juce::File& profileFolder)
+{
+    if (knownFolder != juce::File() && knownFolder.isDirectory())
+        return knownFolder;
+
+    // Without a profile folder there is nowhere sensible to deliver: the empty path makes the
+    // installer refuse the job ("No folder to save the download to") instead of writing at the root.
+    if (profileFolder == juce::File())
+        return {};
+
+    return profileFolder.getChildFile (installerTexts::downloadsFolderName);
+}
+
+juce::File getUserDownloadsDirectory()
+{
+    return userDownloadsDirectoryFor (folderFromPlatformPath (platform::knownDownloadsFolder()),
+                                      folderFromPlatformPath (platform::userProfileFolder()));
+}
+} // namespace dock

@@ -1,0 +1,64 @@
+// The address and file-name rules that the installer applies to outside input.
+#include "services/Installer.h"
+
+#include <cwctype>
+
+namespace dock
+{
+namespace
+{
+    const juce::String httpsScheme ("https://");
+    constexpr int maxFileNameCharacters = 120;
+
+    bool isKeptFileNameCharacter (juce::juce_wchar c)
+    {
+        if (c == ' ' || c == '-' || c == '.' || c == '_')
+            return true;
+        return std::iswalnum ((wint_t) (c & 0xffff)) != 0;
+    }
+
+    bool onlyFullStops (const juce::String& text)
+    {
+        return text.containsOnly (".");
+    }
+} // namespace
+
+bool isTrustedDownloadUrl (const juce::String& address)
+{
+    return isTrustedDownloadUrl (address, compiledInDownloadHost().name);
+}
+
+bool isTrustedDownloadUrl (const juce::String& address, const juce::String& hostName)
+{
+    if (! address.startsWith (httpsScheme))
+        return false;
+
+    const auto authority = address.substring (httpsScheme.length())
+                               .upToFirstOccurrenceOf ("/", false, false)
+                               .upToFirstOccurrenceOf ("?", false, false);
+    const auto host = authority.upToFirstOccurrenceOf (":", false, false);
+
+    // What follows the host may only be a port: "host:443@elsewhere" names "elsewhere" as the host.
+    const auto port = authority.fromFirstOccurrenceOf (":", false, false);
+    if (! port.containsOnly ("0123456789"))
+        return false;
+
+    return hostName.isNotEmpty() && host.equalsIgnoreCase (hostName);
+}
+
+juce::String sanitiseFileName (const juce::String& text)
+{
+    const auto lastPart = text.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false).trim();
+
+    juce::String kept;
+    for (auto p = lastPart.getCharPointer(); ! p.isEmpty(); ++p)
+        if (isKeptFileNameCharacter (*p))
+            kept += *p;
+
+    kept = kept.trim();
+    if (kept.isEmpty() || onlyFullStops (kept))
+        return {};
+
+    return kept.substring (0, maxFileNameCharacters);
+}
+} // namespace dock

@@ -1,0 +1,392 @@
+#include "services/ReleaseIndex.h"
+
+#include "services/DataDirectory.h"
+#include "services/JsonDocument.h"
+#include "services/Notices.h"
+
+#include <atomic>
+#include <vector>
+
+namespace dock
+{
+/** What the client and its jobs share; lives as long as the longer of the two. */
+struct ReleaseIndex::Shared
+{
+    explicit Shared (DownloadHost downloadHost) : host (std::move (downloadHost)) {}
+
+    const DownloadHost host;
+
+    juce::CriticalSection lock; // guards snapshot and nothing else
+    CatalogSnapshot snapshot;
+
+    // Set once, when the client is being destroyed. Posting a result happens under
+    // deliveryLock so that nothing is posted after the client has gone.
+    std::atomic<bool> retired { false };
+    juce::CriticalSection deliveryLock;
+
+    bool isRetired() const { return retired.load(); }
+
+    void retire()
+    {
+        const juce::ScopedLock sl (deliveryLock);
+        retired = true;
+    }
+};
+
+namespace
+{
+    const char* const mascotImageSuffix = ".svg";
+    const char* const mascotModuleSuffix = ".mjs";
+    const char* const bannerSuffix = ".svg";
+
+    bool isWebAddress (const juce::String& address)
+    {
+        return address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://");
+    }
+
+    /** UTF-16 code units to text, surrogate pairs joined (juce::String::createStringFromData
+        takes each unit as a character of its own, which breaks characters beyond U+FFFF). */
+    juce::String decodeUtf16 (const juce::uint8* bytes, size_t numUnits, bool bigEndian)
+    {
+        auto unitAt = [&] (size_t i) -> juce::uint32 {
+            const auto a = bytes[2 * i], b = bytes[2 * i + 1];
+            return bigEndian ? (juce::uint32) ((a << 8) | b) : (juce::uint32) ((b << 8) | a);
+        };
+
+        std::vector<juce::juce_wchar> chars;
+        chars.reserve (numUnits + 1);
+
+        for (size_t i = 0; i < numUnits; ++i)
+        {
+            auto unit = unitAt (i);
+            if (unit == 0)
+                break;
+
+            if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < numUnits)
+            {
+                const auto low = unitAt (i + 1);
+                if (low >= 0xdc00 && low < 0xe000)
+                {
+                    chars.push_back ((juce::juce_wchar) (0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00)));
+                    ++i;
+                    continue;
+                }
+            }
+
+            const bool loneSurrogate = unit >= 0xd800 && unit < 0xe000;
+            chars.push_back ((juce::juce_wchar) (loneSurrogate ? 0xfffd : unit));
+        }
+
+        chars.push_back (0);
+        return juce::String (juce::CharPointer_UTF32 (chars.data()));
+    }
+
+    juce::String fetchedAtNow()
+    {
+        return juce::Time::getCurrentTime().toISO8601 (true);
+    }
+
+    juce::File stemFile (const juce::File& folder, const juce::String& stem, const char* suffix)
+    {
+        return folder.getChildFile (stem + suffix);
+    }
+
+    double ageInSeconds (const juce::File& file)
+    {
+        return (double) (juce::Time::currentTimeMillis() - file.getLastModificationTime().toMilliseconds()) * 0.001;
+    }
+} // namespace
+
+//==============================================================================
+juce::String textFromBody (const void* data, size_t size)
+{
+    auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return decodeUtf16 (bytes + 2, (size - 2) / 2, bytes[0] == 0xfe);
+
+    // UTF-8, its byte-order mark skipped (juce falls back on Windows-1252 for invalid UTF-8).
+    return juce::String::createStringFromData (data, (int) size);
+}
+
+juce::String httpGetText (const juce::String& address, int connectionTimeoutMs, int maxBytes)
+{
+    // juce::URL would read a file: address from the local disk.
+    if (! isWebAddress (address))
+        return {};
+
+    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                             .withConnectionTimeoutMs (connectionTimeoutMs)
+                             .withNumRedirectsToFollow (requests::maxRedirects);
+
+    auto stream = juce::URL (address).createInputStream (options);
+    if (stream == nullptr)
+        return {};
+
+    juce::MemoryOutputStream body;
+    body.writeFromInputStream (*stream, maxBytes);
+
+    // A connection lost before the announced end leaves a body that only looks complete.
+    const auto announced = stream->getTotalLength();
+    if (announced >= 0 && (juce::int64) body.getDataSize() < juce::jmin (announced, (juce::int64) maxBytes))
+        return {};
+
+    return textFromBody (body.getData(), body.getDataSize());
+}
+
+void downloadAsset (const juce::String& address, const juce::File& target, int maxBytes)
+{
+    if (address.isEmpty())
+        return;
+
+    // Mascot modules run inside the page: only what came over an authenticated connection.
+    if (! address.startsWithIgnoreCase ("https://"))
+        return;
+
+    const auto text = httpGetText (address, requests::assetConnectTimeoutMs, maxBytes);
+
+    if (text.length() < requests::assetMinCharacters || (int) text.getNumBytesAsUTF8() >= maxBytes)
+        return;
+
+    target.replaceWithText (text, false, false, nullptr);
+}
+
+juce::String catalogAddress (const DownloadHost& host)
+{
+    return host.httpsBase() + requests::catalogPath;
+}
+
+std::optional<juce::String> releaseIndexAddress (const DownloadHost& host, const juce::String& productId)
+{
+    if (! isSafeFileStem (productId))
+        return std::nullopt;
+
+    return host.httpsBase() + requests::releaseIndexPathPrefix + juce::URL::addEscapeChars (productId, false)
+         + requests::releaseIndexPathSuffix;
+}
+
+juce::File getRegistryCacheFile()
+{
+    return getDataDirectory().getChildFile (dataNames::registryCache);
+}
+
+juce::File getMascotsDirectory()
+{
+    auto folder = getRegistryCacheFile().getParentDirectory().getChildFile (dataNames::mascots);
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File getBannersDirectory()
+{
+    auto folder = getRegistryCacheFile().getParentDirectory().getChildFile (dataNames::banners);
+    folder.createDirectory();
+    return folder;
+}
+
+//==============================================================================
+namespace
+{
+    void fetchReleaseIndexes (const DownloadHost& host, CatalogSnapshot& snapshot, const std::atomic<bool>& retired)
+    {
+        for (auto& product : snapshot.products)
+        {
+            if (retired.load())
+                return;
+
+            const auto address = releaseIndexAddress (host, product.id);
+            if (! address.has_value())
+                continue;
+
+            const auto text = httpGetText (*address, requests::documentConnectTimeoutMs, requests::documentMaxBytes);
+            if (text.isNotEmpty())
+                parseReleaseIndex (text, product);
+        }
+    }
+
+    void refreshMascots (const CatalogSnapshot& snapshot, const std::atomic<bool>& retired)
+    {
+        const auto folder = getMascotsDirectory();
+
+        for (const auto& product : snapshot.products)
+        {
+            // The id names files here: an id that is no plain file name gets none.
+            if (! isSafeFileStem (product.id))
+                continue;
+
+            if (retired.load())
+                return;
+            downloadAsset (product.mascot, stemFile (folder, product.id, mascotImageSuffix), requests::mascotMaxBytes);
+
+            if (retired.load())
+                return;
+            downloadAsset (product.mascotModule, stemFile (folder, product.id, mascotModuleSuffix), requests::mascotMaxBytes);
+        }
+    }
+
+    /** Brings every notice's banner up to date; false when stopped half-way. */
+    bool refreshBanners (const CatalogSnapshot& snapshot, juce::StringArray& bannerNames, const std::atomic<bool>& retired)
+    {
+        const auto folder = getBannersDirectory();
+
+        for (const auto& notice : snapshot.notices)
+        {
+            if (! isSafeFileStem (notice.id))
+                continue;
+
+            const auto file = stemFile (folder, notice.id, bannerSuffix);
+            bannerNames.add (file.getFileName());
+
+            if (file.existsAsFile() && ageInSeconds (file) < catalogTiming::bannerMaxAgeSeconds)
+                continue;
+
+            if (retired.load())
+                return false;
+            downloadAsset (notice.image, file, requests::bannerMaxBytes);
+        }
+        return true;
+    }
+
+    void purgeBanners (const juce::StringArray& bannerNames)
+    {
+        for (const auto& file : getBannersDirectory().findChildFiles (juce::File::findFiles, false, juce::String ("*") + bannerSuffix))
+            if (! bannerNames.contains (file.getFileName()))
+                file.deleteFile();
+    }
+
+    void writeRegistryCache (const juce::String& fetchedAt, const juce::String& catalogText)
+    {
+        auto* root = new juce::DynamicObject();
+        root->setProperty ("fetchedAt", fetchedAt);
+        root->setProperty ("catalog", parseJsonDocument (catalogText));
+        writeJsonFile (getRegistryCacheFile(), juce::var (root));
+    }
+} // namespace
+
+//==============================================================================
+ReleaseIndex::ReleaseIndex (DownloadHost host)
+    : shared (std::make_shared<Shared> (std::move (host))),
+      pool (std::make_unique<juce8::ThreadPool> (juce8::ThreadPoolOptions {}
+                                                     .withNumberOfThreads (1)
+                                                     .withThreadName (catalogTiming::threadName)))
+{
+}
+
+ReleaseIndex::~ReleaseIndex()
+{
+    shared->retire();
+    pool->removeAllJobs (true, catalogTiming::destructionWaitMs);
+    pool.reset();
+}
+
+void ReleaseIndex::refresh (Callback callback)
+{
+    jassert (callback != nullptr);
+
+    pool->addJob ([state = shared, callback = std::move (callback)] {
+        if (auto result = fetchRegistry (*state))
+            deliver (state, callback, *result);
+    });
+}
+
+CatalogSnapshot ReleaseIndex::getSnapshot() const
+{
+    const juce::ScopedLock sl (shared->lock);
+    return shared->snapshot;
+}
+
+bool ReleaseIndex::loadRegistryCache()
+{
+    return loadRegistryCache (*shared);
+}
+
+std::optional<ReleaseIndex::Result> ReleaseIndex::fetchRegistry (Shared& state)
+{
+    const auto& retired = state.retired;
+
+    const auto catalogText = httpGetText (catalogAddress (state.host), requests::documentConnectTimeoutMs,
+                                          requests::documentMaxBytes);
+    if (retired.load())
+        return std::nullopt;
+
+    CatalogSnapshot fresh;
+    if (catalogText.isEmpty() || ! parseCatalog (catalogText, fresh))
+        return fallBack (state);
+
+    fetchReleaseIndexes (state.host, fresh, retired);
+    if (retired.load())
+        return std::nullopt;
+
+    fresh.fetchedAt = fetchedAtNow();
+    swapSnapshot (state, fresh);
+
+    refreshMascots (fresh, retired);
+
+    juce::StringArray bannerNames;
+    if (! refreshBanners (fresh, bannerNames, retired) || retired.load())
+        return std::nullopt;
+
+    purgeBanners (bannerNames);
+    writeRegistryCache (fresh.fetchedAt, catalogText);
+
+    return Result { true, false, catalogTexts::updated };
+}
+
+ReleaseIndex::Result ReleaseIndex::fallBack (Shared& state)
+{
+    bool ready = false;
+    {
+        const juce::ScopedLock sl (state.lock);
+        ready = ! state.snapshot.products.empty();
+    }
+
+    if (! ready)
+        ready = loadRegistryCache (state);
+
+    return { ready, ready, ready ? catalogTexts::offline : catalogTexts::unavailable };
+}
+
+void ReleaseIndex::swapSnapshot (Shared& state, CatalogSnapshot fresh)
+{
+    const juce::ScopedLock sl (state.lock);
+    state.snapshot.products = std::move (fresh.products);
+    state.snapshot.notices = std::move (fresh.notices);
+    state.snapshot.manager = std::move (fresh.manager);
+    state.snapshot.fetchedAt = std::move (fresh.fetchedAt);
+}
+
+bool ReleaseIndex::loadRegistryCache (Shared& state)
+{
+    const auto file = getRegistryCacheFile();
+    if (! file.existsAsFile())
+        return false;
+
+    const auto root = parseJsonDocument (file.loadFileAsString());
+    if (! root.isObject())
+        return false;
+
+    CatalogSnapshot fresh;
+    if (! parseCatalog (juce::JSON::toString (root.getProperty ("catalog", {})), fresh))
+        return false;
+
+    fresh.fetchedAt = root.getProperty ("fetchedAt", {}).toString();
+    swapSnapshot (state, std::move (fresh));
+    return true;
+}
+
+void ReleaseIndex::deliver (const std::shared_ptr<Shared>& state, const Callback& callback, const Result& result)
+{
+    if (callback == nullptr)
+        return;
+
+    const juce::ScopedLock sl (state->deliveryLock);
+    if (state->isRetired())
+        return;
+
+    // Fails (and drops the result) when the application is already quitting.
+    juce::MessageManager::callAsync ([state, callback, result] {
+        if (! state->isRetired())
+            callback (result);
+    });
+}
+} // namespace dock

@@ -1,0 +1,54 @@
+// The manager's own update: the status of the catalogue's offer, the update folder, and handing
+// the verified update file to the user. dock::SelfUpdater drives the download.
+#pragma once
+
+#include "services/Catalog.h"
+
+#include <functional>
+
+namespace dock
+{
+/** The manager's update status. */
+namespace updateStatus
+{
+    constexpr int unknown = 0;   // the offer lacks its version, its address or its digest
+    constexpr int upToDate = 1;
+    constexpr int available = 2;
+    constexpr int required = 3;  // the running version is below the offer's minimum supported one
+} // namespace updateStatus
+
+/** Texts of the self-update, shown to the user as they are. */
+namespace updateTexts
+{
+    inline const char* const alreadyRunning = "The update is already running";
+    inline const char* const noUpdate = "No update available";
+    inline const char* const stillRunning = "The download is still running";
+    inline const char* const noneReady = "No update ready";
+    inline const char* const couldNotStart = "Could not start the installer";
+} // namespace updateTexts
+
+/** The update status (one of updateStatus) of an offer for the running version. */
+int getUpdateStatus (const juce::String& runningVersion, const AppUpdateInfo& offer);
+
+/** The data folder's child "update", created whenever it is asked for (failure ignored). */
+juce::File getUpdateDirectory();
+
+/** Shows a file selected in the file manager. */
+using FileRevealer = std::function<void (const juce::File&)>;
+
+/** juce::File::revealToUser. */
+void revealInFileManager (const juce::File& file);
+
+/** Copies the file into the user's Downloads folder, replacing a file of the same name, and shows
+    the copy there at once; the file itself stays. False when the copy fails. */
+bool deliverToDownloads (const juce::File& file);
+bool deliverToDownloads (const juce::File& file, const FileRevealer& reveal);
+
+/** The same delivery into a given folder. False, touching nothing, when the file is not an existing
+    file or no folder is given (the empty path would put the copy at the root of the drive). */
+bool deliverToFolder (const juce::File& file, const juce::File& folder, const FileRevealer& reveal);
+
+/** Deletes every ".pkg" or ".exe" file (any letter case) lying directly in the folder; other files
+    and everything in sub-folders stay; failed deletions are ignored. */
+void purgeUpdateFiles (const juce::File& folder);
+} // namespace dock

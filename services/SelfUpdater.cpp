@@ -1,0 +1,135 @@
+#include "services/SelfUpdater.h"
+
+namespace dock
+{
+SelfUpdater::SelfUpdater (Installer& installerToUse)
+    : installer (&installerToUse), quit (quitApplication), revealer (revealInFileManager)
+{
+}
+
+SelfUpdater::~SelfUpdater()
+{
+    stopTimer();
+}
+
+bool SelfUpdater::startDownload (const AppUpdateInfo& offer, juce::String& error)
+{
+    if (busy)
+    {
+        error = updateTexts::alreadyRunning;
+        return false;
+    }
+
+    if (offer.version.isEmpty() || offer.url.isEmpty() || offer.sha256.isEmpty())
+    {
+        error = updateTexts::noUpdate;
+        return false;
+    }
+
+    Installer::Request request;
+    request.product = installerTexts::managerProduct;
+    request.version = offer.version;
+    request.url = offer.url;
+    request.sha256 = offer.sha256;
+    request.fileNameSource = offer.filename;
+    request.expectedSize = offer.size;
+    request.kind = Installer::managerUpdate;
+    request.folder = getUpdateDirectory();
+    request.reveal = false;
+
+    if (! installer->start (request, error))
+        return false;
+
+    offered = offer;
+    readyFile = juce::File();
+    busy = true;
+    ready = false;
+    startTimer (pollIntervalMs);
+    return true;
+}
+
+void SelfUpdater::poll()
+{
+    if (! busy)
+        return;
+
+    const auto state = installer->getState();
+    if (state.product != installerTexts::managerProduct)
+        return;
+
+    if (state.stage == Installer::done)
+    {
+        stopTimer();
+        busy = false;
+        readyFile = state.delivered.isNotEmpty() && juce::File::isAbsolutePath (state.delivered)
+                        ? juce::File (state.delivered)
+                        : juce::File();
+        ready = readyFile.existsAsFile();
+    }
+    else if (state.stage == Installer::failed || state.stage == Installer::cancelled)
+    {
+        stopTimer();
+        busy = false;
+    }
+}
+
+bool SelfUpdater::apply (juce::String& error)
+{
+    if (busy)
+    {
+        error = updateTexts::stillRunning;
+        return false;
+    }
+
+    if (! ready || readyFile == juce::File() || ! readyFile.existsAsFile())
+    {
+        ready = false;
+        error = updateTexts::noneReady;
+        return false;
+    }
+
+    ready = false;
+
+    if (! readyFile.existsAsFile() || ! deliverToDownloads (readyFile, revealer))
+    {
+        error = updateTexts::couldNotStart;
+        return false;
+    }
+
+    if (quit)
+        quit();
+    return true;
+}
+
+void SelfUpdater::skip()
+{
+    ready = false;
+    readyFile = juce::File();
+}
+
+void SelfUpdater::purgeUpdateFolder()
+{
+    purgeUpdateFiles (getUpdateDirectory());
+}
+
+void SelfUpdater::setQuitRequest (QuitRequest quitToUse)
+{
+    quit = std::move (quitToUse);
+}
+
+void SelfUpdater::setRevealer (FileRevealer revealerToUse)
+{
+    revealer = std::move (revealerToUse);
+}
+
+void SelfUpdater::timerCallback()
+{
+    poll();
+}
+
+void SelfUpdater::quitApplication()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+} // namespace dock
