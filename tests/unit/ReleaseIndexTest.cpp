@@ -572,6 +572,24 @@ TEST_F (CatalogClient, WorkerThreadIsNamedAndEndsWithTheClient)
     EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return workersNamed ("vanto-registry") == 0; }, 5000));
 }
 
+TEST_F (CatalogClient, ResultPostedBeforeTheClientWentIsDropped)
+{
+    host.serveText (catalogPath, catalog ({ product ("zirplon") }));
+    queueRefresh();
+
+    // Let the job finish without running the message loop, so its result waits in the queue.
+    const auto cacheFile = dock::getRegistryCacheFile();
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (! cacheFile.existsAsFile() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (cacheFile.existsAsFile());
+    juce::Thread::sleep (200);
+
+    client.reset();
+    testenv::pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_TRUE (results.empty());
+}
+
 // Slow by nature: the host answers later than the connection time-out.
 TEST_F (CatalogClient, DestroyingTheClientDuringASlowRefreshReturnsInTimeAndDeliversNothing)
 {
