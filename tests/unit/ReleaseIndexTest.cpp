@@ -124,7 +124,7 @@ TEST_F (CatalogClient, FreshCatalogueIsSwappedInWithItsReleaseIndexes)
     expectResult (refreshAndWait(), true, false, "Catalog updated");
 
     const auto snapshot = client->getSnapshot();
-    EXPECT_EQ (productIds (snapshot), juce::StringArray ({ "zirplon", "murmel" }));
+    ASSERT_EQ (productIds (snapshot), juce::StringArray ({ "zirplon", "murmel" }));
     ASSERT_EQ (snapshot.products[0].releases.size(), 1u);
     EXPECT_EQ (snapshot.products[0].releases[0].version, "2.1.0");
     EXPECT_TRUE (snapshot.products[1].releases.empty()); // a failed index is no error
@@ -234,7 +234,7 @@ TEST_F (CatalogClient, StartWithoutNetworkLoadsTheCacheFile)
     goOffline();
     EXPECT_TRUE (client->loadRegistryCache());
     auto snapshot = client->getSnapshot();
-    EXPECT_EQ (productIds (snapshot), juce::StringArray ({ "zirplon", "murmel" }));
+    ASSERT_EQ (productIds (snapshot), juce::StringArray ({ "zirplon", "murmel" }));
     EXPECT_EQ (snapshot.fetchedAt, cachedAt);
     EXPECT_TRUE (snapshot.products[0].releases.empty()); // release indexes are never cached
 
@@ -260,7 +260,7 @@ TEST_F (CatalogClient, ProductsInMemoryAreKeptAndTheCacheIsNotReadAgain)
 
     expectResult (refreshAndWait(), true, true, "Offline - showing last known state");
     const auto after = client->getSnapshot();
-    EXPECT_EQ (productIds (after), juce::StringArray ({ "zirplon" }));
+    ASSERT_EQ (productIds (after), juce::StringArray ({ "zirplon" }));
     EXPECT_EQ (after.fetchedAt, before.fetchedAt);
     EXPECT_EQ (after.products[0].releases.size(), 1u);
     EXPECT_EQ (dock::getRegistryCacheFile().loadFileAsString(), cacheText);
@@ -477,7 +477,7 @@ TEST_F (CatalogClient, UnsafeProductIdsNameNoFileAndNoAddress)
 
     // Every product is in the catalogue, but only the safe one has files or an index request.
     const auto snapshot = client->getSnapshot();
-    EXPECT_EQ (snapshot.products.size(), (size_t) unsafe.size() + 1);
+    ASSERT_EQ (snapshot.products.size(), (size_t) unsafe.size() + 1);
     EXPECT_EQ (snapshot.products.back().releases.size(), 1u);
 
     juce::StringArray names;
