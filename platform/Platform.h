@@ -9,6 +9,7 @@
 #include "platform/CodeSignature.h"
 #include "platform/DownloadsFolder.h"
 #include "platform/ElevatedProcess.h"
+#include "platform/FileCopy.h"
 #include "platform/FileDigest.h"
 #include "platform/PathAttributes.h"
 #include "platform/PluginFolders.h"

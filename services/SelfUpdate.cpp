@@ -37,12 +37,17 @@ bool deliverToDownloads (const juce::File& file)
 
 bool deliverToDownloads (const juce::File& file, const FileRevealer& reveal)
 {
-    // Without a file there is no name: the destination would be the Downloads folder itself, which
-    // the copy would try to delete first.
-    if (! file.existsAsFile())
+    return deliverToFolder (file, getUserDownloadsDirectory(), reveal);
+}
+
+bool deliverToFolder (const juce::File& file, const juce::File& folder, const FileRevealer& reveal)
+{
+    // Without a file there is no name: the destination would be the folder itself, which the copy
+    // would try to delete first.
+    if (! file.existsAsFile() || folder == juce::File())
         return false;
 
-    const auto destination = getUserDownloadsDirectory().getChildFile (file.getFileName());
+    const auto destination = folder.getChildFile (file.getFileName());
     destination.getParentDirectory().createDirectory();
 
     if (! file.copyFileTo (destination))

@@ -44,6 +44,10 @@ void revealInFileManager (const juce::File& file);
 bool deliverToDownloads (const juce::File& file);
 bool deliverToDownloads (const juce::File& file, const FileRevealer& reveal);
 
+/** The same delivery into a given folder. False, touching nothing, when the file is not an existing
+    file or no folder is given (the empty path would put the copy at the root of the drive). */
+bool deliverToFolder (const juce::File& file, const juce::File& folder, const FileRevealer& reveal);
+
 /** Deletes every ".pkg" or ".exe" file (any letter case) lying directly in the folder; other files
     and everything in sub-folders stay; failed deletions are ignored. */
 void purgeUpdateFiles (const juce::File& folder);

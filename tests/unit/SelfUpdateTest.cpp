@@ -136,6 +136,21 @@ TEST (UpdateDelivery, MissingFileIsNotDelivered)
     EXPECT_TRUE (downloads.isDirectory());
 }
 
+TEST (UpdateDelivery, NoDownloadsFolderMeansNoCopy)
+{
+    TempFolder temp;
+    const auto source = temp / "PlugDockSetup.exe";
+    source.replaceWithText ("installer");
+    bool shown = false;
+    EXPECT_FALSE (dock::deliverToFolder (source, juce::File(), [&] (const juce::File&) { shown = true; }));
+    EXPECT_FALSE (shown);
+    EXPECT_FALSE (juce::File ("/PlugDockSetup.exe").exists());
+
+    ASSERT_TRUE (dock::deliverToFolder (source, temp / "new/Downloads", [&] (const juce::File&) { shown = true; }));
+    EXPECT_TRUE ((temp / "new/Downloads/PlugDockSetup.exe").existsAsFile()); // missing folders are made
+    EXPECT_TRUE (shown);
+}
+
 TEST (SelfUpdater, RefusalsBeforeAnyDownload)
 {
     dock::Installer installer;
