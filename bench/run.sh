@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release tree with the benchmarks and runs them; every benchmark prints its ratio.
-# Not part of the test command. Usage: bench/run.sh [digest|idle]   (default: all)
+# Not part of the test command. Usage: bench/run.sh [digest|idle|installer]   (default: all)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
@@ -17,6 +17,11 @@ if [ "$which" = all ] || [ "$which" = digest ]; then
     echo "== $(basename "$bench")"
     "$bench"
   done
+fi
+
+if [ "$which" = all ] || [ "$which" = installer ]; then
+  echo "== installer download (512 MiB from the local HTTPS host, worker against curl)"
+  bash "$root/tests/support/run-isolated.sh" "$build/bench/plugdock_bench_installer"
 fi
 
 if [ "$which" = all ] || [ "$which" = idle ]; then

@@ -74,7 +74,8 @@ namespace
         return deepest;
     }
 
-    // Entity declarations are refused: JUCE's reader expands them recursively, without limit.
+    // Entity declarations are refused, as XML from outside should be: JUCE's reader expands declared
+    // entities, markup included, with no bound on their size or on how they nest.
     bool isSafeXml (const juce::String& text)
     {
         if (text.containsIgnoreCase ("<!ENTITY"))

@@ -1,6 +1,7 @@
 // Download throughput of the installer worker against curl, both fetching the same big signed
 // installer from the local HTTPS test host. Prints both rates and their ratio.
-// Run under tests/support/run-isolated.sh (which trusts the run's test authority).
+// Run it with bench/run.sh installer (inside tests/support/run-isolated.sh, which trusts the
+// run's test authority).
 #include "services/DownloadVerification.h"
 #include "services/Installer.h"
 #include "tests/support/LocalDownloadHost.h"
