@@ -567,7 +567,8 @@ TEST_F (CatalogClient, WorkerThreadIsNamedAndEndsWithTheClient)
             count += task.getChildFile ("comm").loadFileAsString().trim() == name ? 1 : 0;
         return count;
     };
-    EXPECT_EQ (workersNamed ("vanto-registry"), 1);
+    // The thread names itself once it runs, which may be a moment after construction.
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return workersNamed ("vanto-registry") == 1; }, 5000));
     client.reset();
     EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return workersNamed ("vanto-registry") == 0; }, 5000));
 }
