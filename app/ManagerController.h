@@ -4,6 +4,7 @@
 #include "services/DismissedNoticeStore.h"
 #include "services/Installer.h"
 #include "services/Juce8ThreadPool.h"
+#include "services/ReleaseIndex.h"
 #include "services/SelfUpdater.h"
 
 #include <memory>
@@ -16,6 +17,10 @@ struct ManagerController
 {
     ManagerController();
     ~ManagerController();
+
+    /** The catalogue client with its one worker "vanto-registry"; its jobs are removed with a
+        5,000 ms limit at tear-down. */
+    dock::ReleaseIndex releaseIndex;
 
     /** The installer thread "vanto-installer", not started until a job comes; stopped with 15,000 ms. */
     dock::Installer installer;

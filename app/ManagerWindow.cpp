@@ -14,8 +14,7 @@ ManagerWindow::ManagerWindow()
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
                             true)
 {
-    dock::SelfUpdater::purgeUpdateFolder();
-    StaleFiles::purgeStagingFolder (dock::getDownloadsCacheDirectory());
+    prepareServices (controller);
 
     webView = std::make_unique<juce::WebBrowserComponent> (createBrowserOptions());
 
@@ -34,6 +33,13 @@ ManagerWindow::~ManagerWindow()
     // The page, its pending calls and the resource provider go while every service still exists.
     clearContentComponent();
     webView.reset();
+}
+
+void ManagerWindow::prepareServices (ManagerController& services)
+{
+    dock::SelfUpdater::purgeUpdateFolder();
+    StaleFiles::purgeStagingFolder (dock::getDownloadsCacheDirectory());
+    services.releaseIndex.loadRegistryCache();
 }
 
 void ManagerWindow::closeButtonPressed()

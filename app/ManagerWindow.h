@@ -20,6 +20,11 @@ public:
         "WebView2" in the data folder, and the native functions. */
     juce::WebBrowserComponent::Options createBrowserOptions();
 
+    /** Start-up work on the services before the web view exists: clears what earlier runs left in
+        the update and staging folders, then loads the cached catalogue (a missing or broken cache
+        leaves the snapshot empty). */
+    static void prepareServices (ManagerController& controller);
+
     static constexpr int contentWidth = 560;
     static constexpr int contentHeight = 640;
     static constexpr juce::uint32 initialBackgroundArgb = 0xFF000000;

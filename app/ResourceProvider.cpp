@@ -1,6 +1,6 @@
 #include "app/ResourceProvider.h"
 
-#include "services/DataDirectory.h"
+#include "services/ReleaseIndex.h"
 
 #include <BinaryData.h>
 
@@ -39,9 +39,6 @@ const char* const fallbackMimeType = "application/octet-stream";
 const char* const rootName = "index.html";
 const char* const mascotsPrefix = "mascots/";
 const char* const bannersPrefix = "banners/";
-
-juce::File mascotsFolder() { return dock::getDataSubDirectory (dock::dataNames::mascots); }
-juce::File bannersFolder() { return dock::getDataSubDirectory (dock::dataNames::banners); }
 
 juce::WebBrowserComponent::Resource makeResource (const void* bytes, size_t size, const juce::String& name)
 {
@@ -95,10 +92,10 @@ std::optional<juce::WebBrowserComponent::Resource> serveUiResource (const juce::
     const auto name = requestedName (path);
 
     if (name.startsWith (mascotsPrefix))
-        return serveCachedFile (mascotsFolder(), name);
+        return serveCachedFile (dock::getMascotsDirectory(), name);
 
     if (name.startsWith (bannersPrefix))
-        return serveCachedFile (bannersFolder(), name);
+        return serveCachedFile (dock::getBannersDirectory(), name);
 
     return serveEmbeddedFile (name);
 }

@@ -13,7 +13,11 @@ namespace
     // JUCE's XML and JSON readers descend recursively, so hostile nesting could exhaust the stack
     // of the thread that scans (the message thread, or the uninstall pool's). These bound it.
     constexpr int maxJsonNesting = 64;
-    constexpr int maxXmlMarkup = 1024; // '<' characters: no document can nest deeper than it has tags
+    constexpr int maxXmlMarkup = 1024; // '<' characters: no document nests deeper than it has tags
+
+    // JUCE's XML reader searches the rest of the document for the ';' of every '&' it meets and
+    // moves on by one character when there is none, so ampersands cost time each.
+    constexpr int maxXmlAmpersands = 256;
 
     // The file's text as juce::File::loadFileAsString reads it (byte-order marks recognised), or
     // the empty text when it is empty, larger than a bundle file can be, or not a plain file.
@@ -70,16 +74,20 @@ namespace
         return deepest;
     }
 
-    // Entity declarations are refused: JUCE's reader expands them recursively and without limit.
+    // Entity declarations are refused, as XML from outside should be: JUCE's reader expands declared
+    // entities, markup included, with no bound on their size or on how they nest.
     bool isSafeXml (const juce::String& text)
     {
         if (text.containsIgnoreCase ("<!ENTITY"))
             return false;
 
-        int markup = 0;
+        int markup = 0, ampersands = 0;
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
-            if (p.getAndAdvance() == '<' && ++markup > maxXmlMarkup)
+        {
+            const auto c = p.getAndAdvance();
+            if ((c == '<' && ++markup > maxXmlMarkup) || (c == '&' && ++ampersands > maxXmlAmpersands))
                 return false;
+        }
         return true;
     }
 

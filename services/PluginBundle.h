@@ -27,6 +27,8 @@ juce::String readPlistString (const juce::File& plist, const juce::String& key);
     without blanks and lower-cased; the empty text when nothing is left of the name. */
 juce::String makeBundleId (const juce::String& productName);
 
-/** The largest Info.plist or moduleinfo.json that is read; a larger one reads as empty. */
-constexpr juce::int64 maxBundleFileBytes = 1024 * 1024;
+/** The largest Info.plist or moduleinfo.json that is read; a larger one reads as empty. Both
+    files hold a few kilobytes; the bound keeps JUCE's readers, some of whose paths grow with the
+    square of the input, within a few milliseconds on the message thread. */
+constexpr juce::int64 maxBundleFileBytes = 64 * 1024;
 } // namespace dock

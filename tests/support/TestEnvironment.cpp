@@ -6,7 +6,7 @@ namespace testenv
 {
 namespace
 {
-    juce::File& homeFolder()
+    juce::File& runFolder()
     {
         static juce::File folder;
         return folder;
@@ -20,14 +20,20 @@ void isolateUserFolders()
                                    + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)));
     base.getChildFile ("home").createDirectory();
     base.getChildFile ("data").createDirectory();
-    homeFolder() = base.getChildFile ("home");
+    runFolder() = base;
 
     setenv ("HOME", base.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_DATA_HOME", base.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", base.getChildFile ("home/.config").getFullPathName().toRawUTF8(), 1);
 }
 
-juce::File fakeHome() { return homeFolder(); }
+void removeIsolatedFolders()
+{
+    if (runFolder() != juce::File())
+        runFolder().deleteRecursively (false);
+}
+
+juce::File fakeHome() { return runFolder().getChildFile ("home"); }
 
 TempFolder::TempFolder()
     : folder (juce::File::createTempFile ("plugdock-test"))

@@ -9,6 +9,9 @@ namespace testenv
 /** Points HOME and XDG_DATA_HOME at a fresh folder of this test run (called once, from main). */
 void isolateUserFolders();
 
+/** Removes the folders isolateUserFolders made (called once, from main, after the tests). */
+void removeIsolatedFolders();
+
 /** The fresh folder that stands in for the user's home. */
 juce::File fakeHome();
 

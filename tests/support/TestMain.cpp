@@ -13,5 +13,6 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
+    testenv::removeIsolatedFolders();
     return result;
 }

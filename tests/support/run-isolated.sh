@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Runs a command the way the tests need it: in a private mount namespace in which a test CA,
-# made fresh for this run, is trusted next to the system's authorities. The machine's own trust
-# store is never changed: the bind mount exists only inside the namespace and ends with it.
+# made fresh for this run, is the one trusted authority. The machine's own trust store is never
+# changed: the bind mount exists only inside the namespace and ends with it.
+#
+# Inside, /etc/ssl/certs holds only the test CA (as the bundle ca-certificates.crt and as its
+# hash link). Tests reach nothing but loopback, and libcurl loads the bundle and the whole
+# folder for every connection: with the system's authorities that costs about a second per
+# request under the sanitizers, enough to push parallel tests past their connection time-outs.
 # Usage: tests/support/run-isolated.sh COMMAND [ARGS...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -14,9 +19,10 @@ tls="$(mktemp -d /tmp/plugdock-tls.XXXXXX)"
 trap 'rm -rf "$tls"' EXIT
 bash "$root/tests/support/make-test-ca.sh" "$tls" >/dev/null
 
-system_bundle=/etc/ssl/certs/ca-certificates.crt
-cat "$system_bundle" "$tls/ca.crt" > "$tls/bundle.crt"
-mount --bind "$tls/bundle.crt" "$system_bundle"
+mkdir "$tls/certs"
+cp "$tls/ca.crt" "$tls/certs/ca-certificates.crt"
+ln -s ca-certificates.crt "$tls/certs/$(openssl x509 -hash -noout -in "$tls/ca.crt").0"
+mount --bind "$tls/certs" /etc/ssl/certs
 
 export PLUGDOCK_TEST_TLS_DIR="$tls"
 "$@"

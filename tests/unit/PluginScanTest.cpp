@@ -159,10 +159,10 @@ TEST (PluginScan, PlistInUtf16IsRead)
 TEST (PluginScan, MissingOrMalformedPlistReadsAsEmpty)
 {
     TempFolder temp;
-    juce::MemoryBlock junk;
+    juce::MemoryBlock junk (4096);
     juce::Random random (1234);
-    for (int i = 0; i < 4096; ++i)
-        junk.append (&i, 1), static_cast<char*> (junk.getData())[i] = (char) random.nextInt (256);
+    for (size_t i = 0; i < junk.getSize(); ++i)
+        junk[i] = (char) random.nextInt (256);
 
     const juce::String truncated = plistWith ("com.x.y", "1.0").substring (0, 180);
     const juce::String cases[] = {
@@ -172,13 +172,13 @@ TEST (PluginScan, MissingOrMalformedPlistReadsAsEmpty)
         "<plist><dict><key>CFBundleIdentifier</key><string>a</plist>",
         "<plist><dict><key>CFBundleIdentifier</key><string>unterminated",
         "{\"CFBundleIdentifier\": \"com.x.y\"}",
-        juce::String::repeatedString ("<dict>", 200000) + "<key>CFBundleIdentifier</key><string>x</string>",
+        "<plist>" + juce::String::repeatedString ("<dict>", 10000) + "<key>CFBundleIdentifier</key><string>x</string>",
         "<!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
         "<plist><dict><key>CFBundleIdentifier</key><string>&d;&d;&d;&d;&d;&d;&d;&d;</string></dict></plist>",
         "<!DOCTYPE p [<!ENTITY e \"&e;\">]><plist><dict><key>CFBundleIdentifier</key><string>&e;</string></dict></plist>",
         "<!DOCTYPE p [<!ENTITY x SYSTEM \"/dev/zero\">]><plist><dict><key>CFBundleIdentifier</key><string>&x;</string></dict></plist>",
-        "<plist><dict><key>CFBundleIdentifier</key>&" + juce::String::repeatedString ("<a>", 100000) + ";</dict></plist>",
+        "<plist><dict><key>CFBundleIdentifier</key>&" + juce::String::repeatedString ("<a>", 10000) + ";</dict></plist>",
     };
 
     for (const auto& text : cases)
@@ -192,7 +192,7 @@ TEST (PluginScan, MissingOrMalformedPlistReadsAsEmpty)
     EXPECT_EQ (dock::readPlistString (temp / "folder.plist", "CFBundleIdentifier"), "");
 }
 
-TEST (PluginScan, PlistLargerThanABundleFileCanBeReadsAsEmpty)
+TEST (PluginScan, OversizedPlistReadsAsEmpty)
 {
     TempFolder temp;
     const auto head = plistWith ("com.x.y", "1.0");
@@ -209,6 +209,53 @@ TEST (PluginScan, PlistWithManyTagsWithinTheLimitIsRead)
         body << "<key>Key" << i << "</key><string>" << i << "</string>";
     body << "<key>CFBundleIdentifier</key><string>com.x.y</string>";
     EXPECT_EQ (dock::readPlistString (plistFile (temp, plistDocument (body)), "CFBundleIdentifier"), "com.x.y");
+}
+
+TEST (PluginScan, PlistAmpersandsAreBounded)
+{
+    TempFolder temp;
+    const auto withAmpersands = [] (int count)
+    {
+        return plistDocument ("<key>Copyright</key><string>" + juce::String::repeatedString ("&amp;", count) + "</string>"
+                              "<key>CFBundleIdentifier</key><string>com.x.y</string>");
+    };
+    EXPECT_EQ (dock::readPlistString (plistFile (temp, withAmpersands (200)), "CFBundleIdentifier"), "com.x.y");
+    EXPECT_EQ (dock::readPlistString (plistFile (temp, withAmpersands (300)), "CFBundleIdentifier"), "");
+}
+
+TEST (PluginScan, HostileBundleFilesAreReadQuickly)
+{
+    // Each of these once cost JUCE's readers time that grows with the square of the file
+    // (minutes for the first at a megabyte); the bound is generous, a hang is what it catches.
+    const auto spaces = juce::String::repeatedString (" ", 60000);
+    const juce::String plists[] = {
+        "<plist><dict><key>K</key><string>" + juce::String::repeatedString ("&", 5000) + spaces,
+        "<plist><dict><key>K</key><string>" + juce::String::repeatedString ("&", 250) + spaces,
+        juce::String::repeatedString ("<a>", 500) + "</" + spaces,
+        "<!DOCTYPE x [" + juce::String::repeatedString ("y ", 29000) + "]><plist><dict><key>K</key><string>"
+            + juce::String::repeatedString ("&x;", 250),
+    };
+    TempFolder temp;
+    std::vector<juce::File> files;
+    for (const auto& text : plists)
+        files.push_back (writeFile (temp / ("hostile" + juce::String ((int) files.size()) + ".plist"), text));
+
+    juce::MemoryOutputStream json;
+    json << "{";
+    for (int i = 0; i < 6000; ++i)
+        json << "\"k" << i << "\":1,";
+    json << "\"Name\": \"N\"}";
+    const auto bundle = makeBundle (temp.folder, "Keys.vst3", {}, json.toString());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (const auto& file : files)
+        EXPECT_EQ (dock::readPlistString (file, "K"), "");
+
+    juce::String name, version, classId, vendor;
+    EXPECT_TRUE (dock::readModuleInfo (bundle, name, version, classId, vendor));
+    EXPECT_EQ (name, "N");
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
 }
 
 TEST (PluginScan, PlistThatIsAPipeIsNotOpened)
@@ -262,6 +309,8 @@ TEST (PluginScan, ModuleInfoMembersReadLeniently)
         { "first class without CID", R"({"Name": "N", "Classes": [{}, {"CID": "C2"}]})", true, "N", "", "", "" },
         { "trailing commas", R"({"Name": "N", "Classes": [{"CID": "C1",},],})", true, "N", "", "C1", "" },
         { "null members", R"({"Name": null, "Version": null})", false, "", "", "-", "" },
+        { "blanks are kept", R"({"Name": " N ", "Version": " 1.0 ", "Factory Info": {"Vendor": " VANTO "}})", true, " N ", " 1.0 ", "-", " VANTO " },
+        { "nested values convert as juce::var does", R"({"Name": "N", "Version": ["1"]})", true, "N", "[Array]", "-", "" },
     };
 
     TempFolder temp;
@@ -287,8 +336,8 @@ TEST (PluginScan, MissingOrMalformedModuleInfoReadsAsNothing)
         "\"Bromvex 2\"",                                        // a bare value
         "<plist/>",
         "{\"Name\": \"" + juce::String::repeatedString ("x", (int) dock::maxBundleFileBytes) + "\"}", // too large
-        "{\"Name\": \"N\", \"Deep\": " + juce::String::repeatedString ("[", 300000) + "}",
-        "{\"Name\": \"N\", \"Deep\": " + juce::String::repeatedString ("{\"a\":", 300000) + "}",
+        "{\"Name\": \"N\", \"Deep\": " + juce::String::repeatedString ("[", 50000) + "}",
+        "{\"Name\": \"N\", \"Deep\": " + juce::String::repeatedString ("{\"a\":", 10000) + "}",
         "{\"Name\": \"" + juce::String::repeatedString ("]", 1000) + "\", \"Deep\": " + juce::String::repeatedString ("[", 1000) + "}",
     };
 
@@ -390,6 +439,18 @@ TEST (PluginScan, OnlyAClassIdCountsWithTheFolderName)
     EXPECT_TRUE (dock::scanPluginFolders ({ { temp.folder, 0, 0 } }, dock::knownBundleIds()).empty());
 }
 
+TEST (PluginScan, FolderNameOutsideAsciiGivesTheName)
+{
+    TempFolder temp;
+    const auto name = juce::String::fromUTF8 ("Br\xc3\xb6mvex \xe2\x80\x93 Test.v2");
+    makeBundle (temp / "VST3", name + ".vst3", plistWith (prefix + "zirplon", "1.0"), {});
+
+    const auto found = dock::scanPluginFolders ({ { temp / "VST3", 0, 0 } }, {});
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found[0].name, name); // cut before the last dot only
+    EXPECT_EQ (found[0].path.getFileName(), name + ".vst3");
+}
+
 TEST (PluginScan, BundleWithoutIdentifierOrClassLeavesTheRecordAlone)
 {
     TempFolder temp;
@@ -413,7 +474,7 @@ TEST (PluginScan, PlistWinsOverModuleInfoAndNamesComeFromModuleInfo)
         const char* what;
         juce::String plist;
         juce::String moduleInfo;
-        const char* bundleId;
+        juce::String bundleId;
         const char* name;
         const char* version;
     };
@@ -430,6 +491,10 @@ TEST (PluginScan, PlistWinsOverModuleInfoAndNamesComeFromModuleInfo)
         { "maker's module with blank name gives no identifier", "", moduleInfoWith ("   ", "2.0", "VANTO", "C"),
           "", "   ", "2.0" },
         { "only a plist", plistWith ("com.a", "1.0"), "", "com.a", "Folder Name", "1.0" },
+        { "maker's name with blanks around it", "", moduleInfoWith (" Bromvex 2 ", "2.0", "VANTO", ""),
+          prefix + "bromvex2", " Bromvex 2 ", "2.0" },
+        { "maker's vendor with blanks is not the maker", plistWith ("", "1.0"), moduleInfoWith ("Bromvex 2", "2.0", " VANTO", "C"),
+          "", "Bromvex 2", "1.0" },
     };
 
     for (const auto& c : cases)

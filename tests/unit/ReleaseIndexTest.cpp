@@ -124,7 +124,7 @@ TEST_F (CatalogClient, FreshCatalogueIsSwappedInWithItsReleaseIndexes)
     expectResult (refreshAndWait(), true, false, "Catalog updated");
 
     const auto snapshot = client->getSnapshot();
-    EXPECT_EQ (productIds (snapshot), juce::StringArray ({ "zirplon", "murmel" }));
+    ASSERT_EQ (productIds (snapshot), juce::StringArray ({ "zirplon", "murmel" }));
     ASSERT_EQ (snapshot.products[0].releases.size(), 1u);
     EXPECT_EQ (snapshot.products[0].releases[0].version, "2.1.0");
     EXPECT_TRUE (snapshot.products[1].releases.empty()); // a failed index is no error
@@ -234,7 +234,7 @@ TEST_F (CatalogClient, StartWithoutNetworkLoadsTheCacheFile)
     goOffline();
     EXPECT_TRUE (client->loadRegistryCache());
     auto snapshot = client->getSnapshot();
-    EXPECT_EQ (productIds (snapshot), juce::StringArray ({ "zirplon", "murmel" }));
+    ASSERT_EQ (productIds (snapshot), juce::StringArray ({ "zirplon", "murmel" }));
     EXPECT_EQ (snapshot.fetchedAt, cachedAt);
     EXPECT_TRUE (snapshot.products[0].releases.empty()); // release indexes are never cached
 
@@ -260,7 +260,7 @@ TEST_F (CatalogClient, ProductsInMemoryAreKeptAndTheCacheIsNotReadAgain)
 
     expectResult (refreshAndWait(), true, true, "Offline - showing last known state");
     const auto after = client->getSnapshot();
-    EXPECT_EQ (productIds (after), juce::StringArray ({ "zirplon" }));
+    ASSERT_EQ (productIds (after), juce::StringArray ({ "zirplon" }));
     EXPECT_EQ (after.fetchedAt, before.fetchedAt);
     EXPECT_EQ (after.products[0].releases.size(), 1u);
     EXPECT_EQ (dock::getRegistryCacheFile().loadFileAsString(), cacheText);
@@ -477,7 +477,7 @@ TEST_F (CatalogClient, UnsafeProductIdsNameNoFileAndNoAddress)
 
     // Every product is in the catalogue, but only the safe one has files or an index request.
     const auto snapshot = client->getSnapshot();
-    EXPECT_EQ (snapshot.products.size(), (size_t) unsafe.size() + 1);
+    ASSERT_EQ (snapshot.products.size(), (size_t) unsafe.size() + 1);
     EXPECT_EQ (snapshot.products.back().releases.size(), 1u);
 
     juce::StringArray names;
@@ -567,9 +567,28 @@ TEST_F (CatalogClient, WorkerThreadIsNamedAndEndsWithTheClient)
             count += task.getChildFile ("comm").loadFileAsString().trim() == name ? 1 : 0;
         return count;
     };
-    EXPECT_EQ (workersNamed ("vanto-registry"), 1);
+    // The thread names itself once it runs, which may be a moment after construction.
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return workersNamed ("vanto-registry") == 1; }, 5000));
     client.reset();
     EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return workersNamed ("vanto-registry") == 0; }, 5000));
+}
+
+TEST_F (CatalogClient, ResultPostedBeforeTheClientWentIsDropped)
+{
+    host.serveText (catalogPath, catalog ({ product ("zirplon") }));
+    queueRefresh();
+
+    // Let the job finish without running the message loop, so its result waits in the queue.
+    const auto cacheFile = dock::getRegistryCacheFile();
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (! cacheFile.existsAsFile() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (cacheFile.existsAsFile());
+    juce::Thread::sleep (200);
+
+    client.reset();
+    testenv::pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_TRUE (results.empty());
 }
 
 // Slow by nature: the host answers later than the connection time-out.

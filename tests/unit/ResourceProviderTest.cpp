@@ -1,5 +1,6 @@
 #include "app/ResourceProvider.h"
 #include "services/DataDirectory.h"
+#include "services/ReleaseIndex.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <BinaryData.h>
@@ -8,8 +9,8 @@
 
 namespace
 {
-juce::File mascots() { return dock::getDataSubDirectory (dock::dataNames::mascots); }
-juce::File banners() { return dock::getDataSubDirectory (dock::dataNames::banners); }
+juce::File mascots() { return dock::getMascotsDirectory(); }
+juce::File banners() { return dock::getBannersDirectory(); }
 
 void writeText (const juce::File& file, const juce::String& text)
 {
