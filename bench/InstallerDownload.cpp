@@ -7,12 +7,14 @@
 #include "tests/support/LocalDownloadHost.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
 constexpr int fileMiB = 512;
-constexpr int runs = 3;
+constexpr int runs = 5;
 const juce::String path = "/files/Big-Setup.exe";
 
 int run (const juce::StringArray& command, juce::String* output = nullptr)
@@ -162,6 +164,7 @@ int main()
 
     StageClock clock;
     double bestCurl = 1e9, bestWorker = 1e9, bestTransfer = 1e9;
+    std::vector<double> ratios; // per run, curl and worker one after the other
     for (int i = 0; i < runs; ++i)
     {
         clock.clear();
@@ -176,6 +179,7 @@ int main()
                      clock.between ("downloading: Downloading", "verifying: Checking the download"),
                      clock.between ("verifying: Checking the download", "checking: Checking the signature"),
                      clock.between ("checking: Checking the signature", "done: "));
+        ratios.push_back (c / w);
         bestCurl = juce::jmin (bestCurl, c);
         bestWorker = juce::jmin (bestWorker, w);
         bestTransfer = juce::jmin (bestTransfer, transfer);
@@ -185,5 +189,7 @@ int main()
                  mibPerSecond (bytes, bestCurl), mibPerSecond (bytes, bestWorker), mibPerSecond (bytes, bestTransfer));
     std::printf ("ratio worker/curl (start to done): %.2f (goal 0.80 or more)\n", bestCurl / bestWorker);
     std::printf ("ratio worker/curl (transfer only): %.2f\n", bestCurl / bestTransfer);
+    std::sort (ratios.begin(), ratios.end());
+    std::printf ("median of the per-run ratios (start to done): %.2f\n", ratios[ratios.size() / 2]);
     return 0;
 }
