@@ -3,7 +3,7 @@
 # Not part of the test command. Usage: bench/run.sh [digest|idle|installer]   (default: all)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/release"
+build="$root/build/bench"
 which="${1:-all}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLUGDOCK_BUILD_BENCH=ON -DPLUGDOCK_BUILD_TESTS=OFF >/dev/null

@@ -1,12 +1,9 @@
 #include "platform/FileDigest.h"
 
-#include "platform/HexText.h"
-
-#include <openssl/evp.h>
+#include "platform/Sha256Stream.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -27,9 +24,7 @@ namespace
         int fd;
     };
 
-    struct DigestContextFree { void operator() (EVP_MD_CTX* c) const { EVP_MD_CTX_free (c); } };
-
-    bool hashWholeFile (int fd, EVP_MD_CTX* context)
+    bool hashWholeFile (int fd, Sha256Stream& digest)
     {
         std::vector<unsigned char> block (blockSize);
         for (;;)
@@ -43,7 +38,7 @@ namespace
                     continue;
                 return false;
             }
-            if (EVP_DigestUpdate (context, block.data(), (size_t) got) != 1)
+            if (! digest.update (block.data(), (size_t) got))
                 return false;
         }
     }
@@ -62,18 +57,13 @@ std::optional<std::string> fileSha256Hex (const std::string& path)
 
     ::posix_fadvise (file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    std::unique_ptr<EVP_MD_CTX, DigestContextFree> context (EVP_MD_CTX_new());
-    if (context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
+    Sha256Stream digest;
+    if (! hashWholeFile (file.fd, digest))
         return std::nullopt;
 
-    if (! hashWholeFile (file.fd, context.get()))
+    auto hex = digest.finishHex();
+    if (hex.empty())
         return std::nullopt;
-
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex (context.get(), digest, &length) != 1 || length != 32)
-        return std::nullopt;
-
-    return hex::lowerHex (digest, length);
+    return hex;
 }
 } // namespace platform

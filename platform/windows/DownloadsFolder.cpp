@@ -1,22 +1,13 @@
 #include "platform/DownloadsFolder.h"
 
+#include "platform/windows/KnownFolder.h"
 #include "platform/windows/WideText.h"
-
-#include <shlobj.h>
 
 namespace platform
 {
 std::optional<std::string> knownDownloadsFolder()
 {
-    PWSTR path = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath (FOLDERID_Downloads, 0, nullptr, &path);
-
-    std::optional<std::string> result;
-    if (SUCCEEDED (hr) && path != nullptr)
-        result = windows::toUtf8 (path);
-
-    CoTaskMemFree (path); // the shell allocates the text even when the call fails
-    return result;
+    return windows::knownFolderPath (FOLDERID_Downloads);
 }
 
 std::optional<std::string> userProfileFolder()
