@@ -4,45 +4,20 @@ right after start ends everything at once.
 
 Usage: test_web_view.py APP XCLOSE OUTPUT-FOLDER
 """
-import ctypes
 import os
-import shutil
 import subprocess
 import sys
 import time
 import unittest
 
-from xsession import XSession, private_user_folders
+from xsession import ProgramTestCase
 
 APP, XCLOSE, OUTPUT = sys.argv[1:4]
-TITLE = "VANTO Plugdock"
 PAGE_BACKGROUND = (0xE3, 0xE5, 0xE8)
 CONNECTED_GREEN = (0x1E, 0x8E, 0x3E)   # the stand-in page's status bar once both native calls answered
 STATUS_POINT = (280, 600)              # inside that bar, in window coordinates
 BACKGROUND_POINT = (280, 400)
 LOGO_BOX = (458, 32, 64, 22)           # x, y, width, height of the word mark's letters
-# A window manager's atoms: JUCE states its window's allowed actions only through atoms that exist.
-WM_ATOMS = ["_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
-            "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE"]
-
-
-def intern_atoms(display, names):
-    """Creates atoms on the X server as a window manager would (the server runs with -noreset)."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    connection = x11.XOpenDisplay(display.encode())
-    if not connection:
-        raise RuntimeError(f"cannot open display {display}")
-    for name in names:
-        x11.XInternAtom(connection, name.encode(), 0)
-    x11.XSync(connection, 0)
-    x11.XCloseDisplay(connection)
-
-
 def pixel(image, x, y):
     out = subprocess.run(["convert", image, "-format", f"%[fx:int(255*p{{{x},{y}}}.r)],"
                           f"%[fx:int(255*p{{{x},{y}}}.g)],%[fx:int(255*p{{{x},{y}}}.b)]", "info:"],
@@ -84,33 +59,12 @@ def alive(pid):
         return False
 
 
-class WebView(unittest.TestCase):
+class WebView(ProgramTestCase):
+    APP, XCLOSE = APP, XCLOSE
+
     def setUp(self):
-        self.base, self.folders = private_user_folders()
-        self.data = os.path.join(self.folders["XDG_DATA_HOME"], "VANTO", "Plug Dock")
-        self.x = XSession().__enter__()
-        self.x.run(XCLOSE, "--prepare")
-        intern_atoms(self.x.display, WM_ATOMS)
-        self.app = None
+        super().setUp()
         os.makedirs(OUTPUT, exist_ok=True)
-
-    def tearDown(self):
-        if self.app and self.app.poll() is None:
-            self.app.kill()
-            self.app.wait()
-        self.x.__exit__(None, None, None)
-        shutil.rmtree(self.base, ignore_errors=True)
-
-    def start(self):
-        self.app = subprocess.Popen([APP], env=self.x.env(**self.folders),
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return self.x.wait_for_window(TITLE, timeout=60)
-
-    def close_and_wait(self, window):
-        started = time.monotonic()
-        self.x.run(XCLOSE, str(window))
-        self.assertEqual(self.app.wait(timeout=30), 0)
-        return time.monotonic() - started
 
     def wait_for_status(self, window, shot, timeout):
         end = time.monotonic() + timeout

@@ -1,8 +1,17 @@
 """A private X server (Xvfb) and small X helpers for end-to-end tests of the real program."""
+import ctypes
 import os
+import shutil
 import subprocess
 import tempfile
 import time
+import unittest
+
+# A window manager's atoms. JUCE announces WM_DELETE_WINDOW and states its window's allowed actions
+# only through atoms that already exist on the server; a bare Xvfb has none.
+WM_ATOMS = ["WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
+            "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
+            "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE"]
 
 
 class XSession:
@@ -30,6 +39,22 @@ class XSession:
         if self.process:
             self.process.terminate()
             self.process.wait(timeout=10)
+
+    def intern_atoms(self, names):
+        """Creates atoms on the server as a window manager would (the server runs with -noreset)."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        connection = x11.XOpenDisplay(self.display.encode())
+        if not connection:
+            raise RuntimeError(f"cannot open display {self.display}")
+        for name in names:
+            x11.XInternAtom(connection, name.encode(), 0)
+        x11.XSync(connection, 0)
+        x11.XCloseDisplay(connection)
 
     def env(self, **extra):
         env = dict(os.environ, DISPLAY=self.display)
@@ -71,3 +96,44 @@ def private_user_folders():
     os.makedirs(home)
     os.makedirs(data)
     return base, {"HOME": home, "XDG_DATA_HOME": data, "XDG_CONFIG_HOME": os.path.join(home, ".config")}
+
+
+class ProgramTestCase(unittest.TestCase):
+    """One run of the real program per test: a private X server with a window manager's atoms,
+    fresh user folders, and the program killed at the end if it is still running.
+    Subclasses set APP (the program) and XCLOSE (the close-box helper)."""
+
+    APP = None
+    XCLOSE = None
+    TITLE = "VANTO Plugdock"
+
+    def setUp(self):
+        self.base, self.folders = private_user_folders()
+        self.data = os.path.join(self.folders["XDG_DATA_HOME"], "VANTO", "Plug Dock")
+        self.x = XSession().__enter__()
+        self.x.intern_atoms(WM_ATOMS)
+        self.app = None
+
+    def tearDown(self):
+        if self.app and self.app.poll() is None:
+            self.app.kill()
+            self.app.wait()
+        self.x.__exit__(None, None, None)
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def launch(self):
+        """Starts one more process of the program and answers it."""
+        return subprocess.Popen([self.APP], env=self.x.env(**self.folders),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def start(self):
+        """Starts the program and answers its window once it shows."""
+        self.app = self.launch()
+        return self.x.wait_for_window(self.TITLE, timeout=60)
+
+    def close_and_wait(self, window):
+        """Presses the close box; answers how long the process took to end (exit code 0)."""
+        started = time.monotonic()
+        self.x.run(self.XCLOSE, str(window))
+        self.assertEqual(self.app.wait(timeout=30), 0)
+        return time.monotonic() - started
