@@ -17,6 +17,6 @@ echo "== Windows platform layer (mingw-w64, wine64)"
 bash scripts/cross-check-windows.sh "$root/build/windows"
 
 echo "== CTest"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 bash tests/support/run-isolated.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
