@@ -1,0 +1,10 @@
+// Product list and detail card.
+export async function refresh() {}
+export function render() {}
+export function visibleProducts() { return []; }
+export function metaFor(p) { return ""; }
+export function actionFor(p) { return null; }
+export function shownLocations(p) { return []; }
+export function detailFor(p) { return null; }
+export function cmpVersion(a, b) { return 0; }
+export function selectProduct(id) {}

@@ -1,0 +1,46 @@
+// Shared state of the manager page and the few helpers every page module uses.
+// The page's modules are plain functions over this one object; nothing here reaches `window`.
+import { getNativeFunction } from "juce-framework-frontend-mirror";
+
+export const IS_WINDOWS = true; // settled by the page foundation (platform test)
+export const OS_NAME = IS_WINDOWS ? "Windows" : "macOS";
+export const OS_NOUN = IS_WINDOWS ? "this PC" : "this Mac";
+
+/** Module-level state of the manager page, one field per variable of the page. */
+export const ui = {
+  state: { products: [], catalogReady: false, appVersion: "" },
+  job: null,
+  pollTimer: null,
+  picked: null,
+  askRemove: null,
+  removePlan: null,
+  cardMsg: null,
+  cardOpenFor: null,
+  failedInstall: new Set(),
+  updOpen: false,
+  updApplying: false,
+  bannerShown: "",
+  beings: new Map(),
+  stageKey: "",
+  stageGen: 0,
+  reduce: false,
+};
+
+/** Makes an element; its text is always set as text, never as markup. */
+export function el(tag, cls, text) {
+  const node = document.createElement(tag);
+  if (cls) node.className = cls;
+  if (text !== undefined && text !== null) node.textContent = String(text);
+  return node;
+}
+
+export const byId = (id) => document.getElementById(id);
+
+/** Calls a native function of the host; a failure to send gives the empty result (null). */
+export async function call(name, ...args) {
+  try {
+    return await getNativeFunction(name)(...args);
+  } catch (e) {
+    return null;
+  }
+}
