@@ -154,6 +154,7 @@ export function render() {
   const visible = visibleProducts();
   const selected = visible.find((p) => idOf(p) === ui.picked) || null;
   const oldScroll = section.querySelector(".plist-scroll");
+  const scrolledTo = oldScroll ? oldScroll.scrollTop : 0;
   const scroll = el("div", "plist-scroll");
   section.replaceChildren(listHead(visible.length), bigEntry(selected), scroll);
 
@@ -164,7 +165,7 @@ export function render() {
   appendGroup(scroll, TEXT.installed, visible.filter(isInstalled));
   appendGroup(scroll, TEXT.notOwned, visible.filter((p) => !isInstalled(p)));
   // The scroll area is new on every rebuild: keep the reader where they were.
-  if (oldScroll) scroll.scrollTop = oldScroll.scrollTop;
+  scroll.scrollTop = scrolledTo;
 
   markCreatures();
   buildStage();
