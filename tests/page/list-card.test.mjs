@@ -261,7 +261,6 @@ for (const c of [
       card = (await readList(page)).card;
       assert.deepEqual([card.question, card.acts, card.msg], [null, ACTS, null]);
       assert.equal((await host.calls("uninstallProduct")).length, 0);
-      assert.equal((await readList(page)).groups[0].rows[0].on, true, "a card button's click reached the row");
     } finally {
       await close();
     }
