@@ -30,6 +30,7 @@ const TEXT = {
   learnMore: "Learn more ↗",
   keep: "Keep it",
   remove: "Remove",
+  question: (name) => "Remove " + name + " from " + OS_NOUN + "?",
   askNote: IS_WINDOWS ? "Windows asks for permission" : "macOS asks for your password",
   nothingToRemove: "Nothing to remove",
   removing: "Removing…",
@@ -316,7 +317,7 @@ function cardBody(p) {
 
 function removeQuestion(p) {
   const ask = el("div", "pcard-ask");
-  ask.append(el("div", "q", "Remove " + nameOf(p) + " from " + OS_NOUN + "?"));
+  ask.append(el("div", "q", TEXT.question(nameOf(p))));
   if (ui.removePlan && ui.removePlan.needsPassword === true) ask.append(el("div", "qsub", TEXT.askNote));
   const buttons = el("div", "qrow");
   buttons.append(
