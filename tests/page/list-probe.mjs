@@ -4,6 +4,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { openPage, waitInPage } from "./harness.mjs";
 
+/** A Mac's web view: the page shows the other platform's texts. */
+export const MAC_AGENT = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)";
+
 /** A catalogue product as the host sends it; `over` replaces members. */
 export function product(id, over = {}) {
   return {
@@ -117,6 +120,8 @@ export function readList(page) {
 export async function clickRow(page, id) {
   await page.click(`#list .prow[data-id="${id}"] .pname`);
 }
+
+export const waitForOpenCard = (page) => waitInPage(page, () => document.querySelector("#list .pcard-wrap.open"));
 
 /** Marks the list's current scroll area, so that a rebuild (a new one) can be waited for. */
 export async function markList(page) {

@@ -3,9 +3,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { waitInPage } from "./harness.mjs";
-import { clickRow, installed, markList, mascotFolder, openList, orphan, product, readList, uiState } from "./list-probe.mjs";
-
-const MAC = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)";
+import {
+  clickRow, installed, markList, mascotFolder, openList, orphan, product, readList, uiState, MAC_AGENT, waitForOpenCard,
+} from "./list-probe.mjs";
 
 const row = (id, name, meta, version, action, extra = {}) => ({ id, name, meta, version, action, ...extra });
 const pick = (r) => ({ id: r.id, name: r.name, meta: r.meta, version: r.version, action: r.action });
@@ -109,7 +109,7 @@ test("row looks: action variants, dimmed mascot of a product not owned, grey box
 });
 
 test("off Windows the row actions read Install and Update", async () => {
-  const { page, close } = await openList(uiState(MIXED), { userAgent: MAC });
+  const { page, close } = await openList(uiState(MIXED), { userAgent: MAC_AGENT });
   try {
     const actions = (await readList(page)).groups.flatMap((g) => g.rows).map((r) => [r.id, r.action]);
     assert.deepEqual(actions, [["alpha", "Update"], ["orph", "Up to date"], ["current", "Up to date"], ["ghost", "Install"]]);
@@ -155,7 +155,7 @@ test("a running job: the row offers Cancel, the card neither Download nor Uninst
   });
   try {
     await clickRow(page, "alpha");
-    await waitInPage(page, () => document.querySelector("#list .pcard-wrap.open"));
+    await waitForOpenCard(page);
     await page.click('#list .prow[data-id="alpha"] .pstate button');
     await waitInPage(page, () => document.querySelector('#list .prow[data-id="alpha"] .pstate button').textContent === "Cancel");
     await markList(page);
