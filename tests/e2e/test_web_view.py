@@ -97,6 +97,13 @@ class WebView(ProgramTestCase):
         self.assertEqual(functions & (8 | 32), 8 | 32, "minimise or close missing")
 
         shot = os.path.join(OUTPUT, "web-view.png")
+        self.page.wait_for("return window.__vantoBootOk === true", what="the page's start-up reporting itself")
+        self.assertIsNone(self.page.run("const box = document.getElementById('booterr');"
+                                        " return box ? box.textContent : null;"), "the boot guard showed an error")
+        frame = self.page.run("const r = document.querySelector('.plugin').getBoundingClientRect();"
+                              " return [r.left, r.top, r.width, r.height];")
+        self.assertEqual(frame, [0, 0, 560, 640])
+
         paper = self.wait_for_paper(window, shot, timeout=60)
         self.assertTrue(close_to(paper, FRAME_PAPER),
                         f"the frame shows {paper}, not its white paper: not revealed, not themed or covered (see {shot})")
