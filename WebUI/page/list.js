@@ -152,6 +152,12 @@ function pruneFailedInstall() {
 export function render() {
   const section = byId("list");
   if (!section) return;
+  watchPresses(section);
+  if (press.down) {
+    press.rebuildWaiting = true;
+    return;
+  }
+  press.rebuildWaiting = false;
   const visible = visibleProducts();
   const selected = visible.find((p) => idOf(p) === ui.picked) || null;
   const oldScroll = section.querySelector(".plist-scroll");
@@ -171,6 +177,34 @@ export function render() {
   markCreatures();
   buildStage();
   paintJob();
+}
+
+// A rebuild between a button's press and its release would swallow the click, since the pressed
+// element is gone by then; this happens when the window's focus refresh answers mid-click. So a
+// rebuild asked for while the pointer is pressed in the list waits for the release, and runs in
+// the task after it, once the click has been handled.
+const press = { watched: false, down: false, rebuildWaiting: false };
+
+function watchPresses(section) {
+  if (press.watched) return;
+  press.watched = true;
+  section.addEventListener("pointerdown", () => { press.down = true; }, true);
+  window.addEventListener("pointerup", releasePress, true);
+  window.addEventListener("pointercancel", releasePress, true);
+  window.addEventListener("blur", releasePress); // the window's own blur only: an element's doesn't bubble
+}
+
+function releasePress() {
+  if (!press.down) return;
+  press.down = false;
+  if (!press.rebuildWaiting) return;
+  // A message posts a task of its own: after this event's click, and unlike a timer never held back.
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    if (press.rebuildWaiting) render();
+  };
+  channel.port2.postMessage(null);
 }
 
 function listHead(count) {

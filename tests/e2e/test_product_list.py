@@ -8,9 +8,11 @@ import json
 import os
 import re
 import sys
+import time
 import unittest
 
 from local_host import LocalHost
+from page_probe import PageError
 from xsession import ProgramTestCase
 
 APP, XCLOSE, OUTPUT = sys.argv[1:4]
@@ -67,6 +69,18 @@ class ProductList(ProgramTestCase):
         self.host.stop()
         super().tearDown()
 
+    def rows_once(self, settled, timeout=90):
+        """The list's group titles and rows once `settled` holds for them, else the last ones read."""
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                rows = self.page.run(ROWS)
+            except PageError:  # the page is not there yet
+                rows = None
+            if settled(rows) or time.monotonic() > end:
+                return rows
+            time.sleep(0.2)
+
     def test_catalogue_beside_a_user_copy_and_its_removal_through_the_card(self):
         bundle = make_user_copy(self.folders["HOME"], "Bromvex 2.vst3", bundle_id_prefix() + "bromvex2", "Bromvex 2", "2.0.0")
         window = self.start()
@@ -78,10 +92,7 @@ class ProductList(ProgramTestCase):
             ["zirplon", "Zirplon", "Shimmering delays that take off", "1.4.0", "Download", True],
             ["bromvex-lite", "Bromvex Lite", "The small one, still loud", "0.9.0-beta.1 beta", "Download", True],
         ]
-        rows = self.page.wait_for(f"const rows = (() => {{ {ROWS} }})(); return JSON.stringify(rows) === "
-                                  f"{json.dumps(json.dumps(expected))} ? rows : null;",
-                                  timeout=90, what="the catalogue beside the user copy")
-        self.assertEqual(rows, expected)
+        self.assertEqual(self.rows_once(lambda rows: rows == expected), expected)
         self.assertEqual(self.page.text("#list .plist-kick"), "3 products")
 
         self.click_element(window, '#list .prow[data-id="bromvex-2"] .pname')
@@ -102,8 +113,7 @@ class ProductList(ProgramTestCase):
         self.assertEqual((card["msg"], card["warn"]), ("Bromvex 2 removed (1 copy)", False))
         self.assertFalse(os.path.exists(bundle))
 
-        rows = self.page.wait_for(f"const rows = (() => {{ {ROWS} }})(); return rows[0] === 'Not owned' ? rows : null;",
-                                  what="the list after the removal")
+        rows = self.rows_once(lambda rows: rows and rows[0] == "Not owned")
         self.assertEqual([r[0] for r in rows[1:]], ["bromvex-2", "zirplon", "bromvex-lite"])
         self.assertEqual(self.page.run(f"return (() => {{ {CARD} }})().kicker;"), "latest 2.1.0")
         self.close_and_wait(window)

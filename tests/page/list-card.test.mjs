@@ -200,3 +200,27 @@ test("the selected product vanishing shows no selection and no card; the selecti
     await close();
   }
 });
+
+test("a refresh that answers while a row is pressed waits for the release, so the click still selects", async () => {
+  const products = many(2);
+  const { page, host, close } = await openList(uiState(products));
+  try {
+    const name = await page.locator('#list .prow[data-id="p1"] .pname').boundingBox();
+    await page.mouse.move(name.x + name.width / 2, name.y + name.height / 2);
+    await page.mouse.down();
+    await host.set("getState", { result: uiState([products[0], { ...products[1], tagline: "Changed" }]) });
+    const count = (await host.calls("getState")).length + 1;
+    await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await host.waitForCall("getState", { count });
+    await waitInPage(page, (n) => window.__JUCE__.fakeHost.record.calls.filter((c) => c.name === "getState")[n - 1].answered, count);
+    await page.mouse.up();
+
+    await waitForOpenCard(page);
+    const list = await readList(page);
+    assert.deepEqual([list.card.after, list.big], ["p1", "P1"]);
+    assert.deepEqual(list.groups[0].rows.map((r) => [r.id, r.meta, r.on]), [["p1", "Tag 1", true], ["p2", "Changed", false]]);
+  } finally {
+    await close();
+  }
+});
+
