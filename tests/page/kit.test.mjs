@@ -74,8 +74,8 @@ test("the host's UI settings: exact values switch the theme and contrast, anythi
 
 test("low DPI is marked below a device pixel ratio of 1.5", async () => {
   for (const [ratio, low] of [[1, true], [1.25, true], [1.5, false], [2, false]]) {
-    await withPage({ deviceScaleFactor: ratio }, async ({ page }) => {
-      await revealed(page);
+    await withPage({ deviceScaleFactor: ratio }, async ({ page, host }) => {
+      await host.waitForCall("setEditorSize");
       assert.equal(await page.evaluate(() => document.body.classList.contains("lowdpi")), low, `ratio ${ratio}`);
     });
   }
