@@ -52,8 +52,18 @@ export function mascotFolder(ids) {
 export async function openList(state, options = {}) {
   const session = await openPage({ ...options, answers: { getState: { result: state }, ...(options.answers || {}) } });
   await session.host.waitForCall("getState", { count: 2 });
-  await waitInPage(session.page, () => document.querySelector("#list .plist-kick"));
+  await waitInPage(session.page, () => window.__vantoUiAlive === true && document.querySelector("#list .plist-kick"));
+  await dismissSlowBootReport(session.page);
   return session;
+}
+
+/** On a loaded machine the boot watchdog may report a start-up slower than its 3 s before the page
+    came alive; its box would cover the list. Any other report fails the test. */
+async function dismissSlowBootReport(page) {
+  const lines = await page.evaluate(() => [...document.querySelectorAll("#booterr > div")].map((d) => d.textContent));
+  if (lines.length === 0) return;
+  if (!lines.every((line) => line.startsWith("BOOT: "))) throw new Error("the page reported: " + lines.join(" | "));
+  await page.click("#booterr button");
 }
 
 /** The list as the user reads it: head, big entry, empty box, groups with their rows, the card. */
