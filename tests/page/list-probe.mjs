@@ -1,0 +1,153 @@
+// Reading the product list back out of the page, and UI states to feed it, for the list tests.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { openPage, waitInPage } from "./harness.mjs";
+
+/** A Mac's web view: the page shows the other platform's texts. */
+export const MAC_AGENT = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)";
+
+/** A catalogue product as the host sends it; `over` replaces members. */
+export function product(id, over = {}) {
+  return {
+    id, name: id.toUpperCase(), tagline: "", mascot: "", mascotModule: "", mascotMotion: "",
+    landingUrl: "", shopUrl: "", latest: "1.0.0", latestChannel: "stable",
+    installed: false, installedVersion: null, duplicate: false, conflict: false, update: false, locations: [],
+    ...over,
+  };
+}
+
+/** An installed product; its locations are [format, scope, version] triples. */
+export function installed(id, version, locations = [["VST3", "User", version]], over = {}) {
+  return product(id, {
+    installed: true, installedVersion: version,
+    locations: locations.map(([format, scope, v]) => ({ format, scope, version: v, path: `/p/${id}.vst3` })),
+    ...over,
+  });
+}
+
+/** An installed group that no catalogue entry claims. */
+export function orphan(id, version) {
+  return { id, name: id.toUpperCase(), tagline: "", installed: true, installedVersion: version,
+           duplicate: false, conflict: false, update: false, orphan: true };
+}
+
+export function uiState(products, over = {}) {
+  return { products, appUpdate: { state: "upToDate", version: "", ready: false }, notice: null,
+           catalogReady: true, fetchedAt: "", appVersion: "1.0.0", ...over };
+}
+
+/** A mascot cache folder holding a small image for each id; removed when the process ends. */
+export function mascotFolder(ids) {
+  const folder = mkdtempSync(join(tmpdir(), "plugdock-mascots-"));
+  for (const id of ids) {
+    writeFileSync(join(folder, `${id}.svg`),
+                  '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8"><rect width="8" height="8" fill="#19a351"/></svg>');
+  }
+  process.on("exit", () => rmSync(folder, { recursive: true, force: true }));
+  return folder;
+}
+
+/** Opens the page on a host that answers `state` to every "getState", and waits for the list. */
+export async function openList(state, options = {}) {
+  const session = await openPage({ ...options, answers: { getState: { result: state }, ...(options.answers || {}) } });
+  await session.host.waitForCall("getState", { count: 2 });
+  await waitInPage(session.page, () => window.__vantoUiAlive === true && document.querySelector("#list .plist-kick"));
+  await dismissSlowBootReport(session.page);
+  return session;
+}
+
+/** On a loaded machine the boot watchdog may report a start-up slower than its 3 s before the page
+    came alive; its box would cover the list. Any other report fails the test. */
+async function dismissSlowBootReport(page) {
+  const lines = await page.evaluate(() => [...document.querySelectorAll("#booterr > div")].map((d) => d.textContent));
+  if (lines.length === 0) return;
+  if (!lines.every((line) => line.startsWith("BOOT: "))) throw new Error("the page reported: " + lines.join(" | "));
+  await page.click("#booterr button");
+}
+
+/** The list as the user reads it: head, big entry, empty box, groups with their rows, the card. */
+export function readList(page) {
+  return page.evaluate(() => {
+    const text = (root, selector) => {
+      const node = root && root.querySelector(selector);
+      return node ? node.textContent : null;
+    };
+    const list = document.getElementById("list");
+    const readRow = (row) => {
+      const button = row.querySelector(".pstate button");
+      const meta = row.querySelector(".pmeta span");
+      return {
+        id: row.dataset.id,
+        name: text(row, ".pname"),
+        meta: meta ? meta.textContent : null,
+        warn: meta ? meta.classList.contains("warn") : false,
+        version: text(row, ".pver"),
+        action: button ? button.textContent : text(row, ".pok"),
+        variant: button ? [...button.classList].filter((c) => c !== "pbtn").join(" ") : null,
+        mascot: [...row.querySelector(".pmascot").classList].filter((c) => c !== "pmascot").join(" "),
+        on: row.classList.contains("on"),
+      };
+    };
+    const groups = [];
+    for (const node of list.querySelectorAll(".plist-scroll > *")) {
+      if (node.matches(".psect")) groups.push({ title: node.textContent, rows: [] });
+      else if (node.matches(".prow")) groups[groups.length - 1].rows.push(readRow(node));
+    }
+    const empty = list.querySelector(".pempty");
+    const wrap = list.querySelector(".pcard-wrap");
+    let card = null;
+    if (wrap) {
+      const msg = wrap.querySelector(".pcard-msg");
+      card = {
+        after: wrap.previousElementSibling ? wrap.previousElementSibling.dataset.id : null,
+        open: wrap.classList.contains("open"),
+        kicker: text(wrap, ".id-kicker"),
+        rows: [...wrap.querySelectorAll(".id-body .insrow")].map((r) =>
+          [...r.children].map((c) => (c.classList.contains("dim") ? "dim:" : "") + c.textContent)),
+        msg: msg ? msg.textContent : null,
+        msgWarn: msg ? msg.classList.contains("warn") : false,
+        question: text(wrap, ".pcard-ask .q"),
+        note: text(wrap, ".pcard-ask .qsub"),
+        ask: [...wrap.querySelectorAll(".pcard-ask .qrow button")].map((b) => b.className + ":" + b.textContent),
+        acts: wrap.querySelector(".pcard-acts")
+          ? [...wrap.querySelectorAll(".pcard-acts button")].map((b) => b.className + ":" + b.textContent)
+          : null,
+      };
+    }
+    return {
+      kick: text(list, ".plist-kick"),
+      big: text(list, ".plist-big .big"),
+      sub: text(list, ".plist-big .sub"),
+      empty: empty ? [...empty.children].map((c) => c.textContent) : null,
+      groups,
+      card,
+    };
+  });
+}
+
+/** Clicks a product's row (its name, away from the row's button). */
+export async function clickRow(page, id) {
+  await page.click(`#list .prow[data-id="${id}"] .pname`);
+}
+
+export const waitForOpenCard = (page) => waitInPage(page, () => document.querySelector("#list .pcard-wrap.open"));
+
+/** Marks the list's current scroll area, so that a rebuild (a new one) can be waited for. */
+export async function markList(page) {
+  await page.evaluate(() => { document.querySelector("#list .plist-scroll").__old = true; });
+}
+
+export async function waitForRebuild(page) {
+  await waitInPage(page, () => {
+    const scroll = document.querySelector("#list .plist-scroll");
+    return scroll && !scroll.__old;
+  });
+}
+
+/** The page refreshes on window focus, as when the user comes back; waits for the rebuilt list. */
+export async function focusRefresh(page) {
+  await markList(page);
+  await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+  await waitForRebuild(page);
+}
