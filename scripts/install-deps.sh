@@ -12,7 +12,7 @@ debian_packages=(
   libcurl4-gnutls-dev libssl-dev
   googletest libgtest-dev
   # signed fixtures and the local download host
-  openssl osslsigncode python3 faketime curl util-linux
+  openssl osslsigncode python3 faketime curl util-linux iproute2
   # Windows cross-check
   g++-mingw-w64-x86-64 wine64
   # the real program under a real X server
