@@ -50,6 +50,66 @@ test("the landscape's generated parts come from their fixed seeds", async () => 
   }
 });
 
+// Every animation of the display, as [name (with the fog band's letter), duration in ms, steps, delay in ms,
+// direction].
+const animationsOf = (page) => page.evaluate(() => document.getAnimations()
+  .filter((a) => a.animationName && document.getElementById("display").contains(a.effect.target))
+  .map((a) => {
+    const easings = a.effect.getKeyframes().slice(0, -1).map((k) => k.easing);
+    const timing = a.effect.getTiming();
+    const name = a.animationName === "scene-fog" ? `scene-fog ${a.effect.target.classList[1]}` : a.animationName;
+    return [name, timing.duration, [...new Set(easings)].join(" "), timing.delay, timing.direction];
+  }));
+
+test("the scene moves only in steps, by night and by day; under reduced motion it holds still on flame f1", async () => {
+  const products = [product("w"), product("m", { kind: "flyer" }), product("g", { installed: false })];
+  const lively = await openStage(products);
+  try {
+    const expected = new Map([
+      ["scene-shoot", [12000, "steps(14)", "normal"]], ["scene-fog a", [38000, "steps(38)", "alternate"]],
+      ["scene-fog b", [52000, "steps(52)", "alternate-reverse"]], ["scene-glow", [960, "steps(1)", "normal"]],
+      ["scene-flame", [480, "steps(1)", "normal"]], ["scene-spark", [1600, "steps(8)", "normal"]],
+      ["scene-smoke", [3200, "steps(10)", "normal"]], ["scene-tw", [3400, "steps(1)", "normal"]],
+      ["scene-bob", [1100, "steps(17)", "normal"]], ["scene-hover", [900, "steps(9)", "normal"]],
+    ]);
+    const night = async () => {
+      await lively.page.evaluate(() => document.body.classList.remove("white"));
+      return animationsOf(lively.page);
+    };
+    await waitInPage(lively.page, () => document.body.classList.contains("white")); // the host's theme
+    const day = await animationsOf(lively.page);
+    assert.deepEqual([...new Set(day.map(([name]) => name))].sort(),
+                     ["scene-bob", "scene-fog a", "scene-fog b", "scene-hover", "scene-smoke"], "by day");
+    const all = [...day, ...(await night())];
+    for (const [name, duration, easing, , direction] of all) {
+      assert.ok(expected.has(name), `unexpected animation ${name}`);
+      assert.deepEqual([duration, easing, direction], expected.get(name), name);
+    }
+    const names = new Set(all.map(([name]) => name));
+    assert.deepEqual([...expected.keys()].filter((n) => !names.has(n)), [], "animations missing");
+    const flames = all.filter(([name]) => name === "scene-flame").map(([, , , delay]) => delay);
+    assert.deepEqual(flames, [0, -120, -240, -360]);
+    assert.equal(all.filter(([name]) => name === "scene-bob").length, 2, "the ghost bobs, or a walker doesn't");
+    assert.equal(await lively.page.$eval("#display", (d) => getComputedStyle(d).backgroundColor), "rgb(7, 9, 11)");
+  } finally {
+    await lively.close();
+  }
+
+  const still = await openStage(products, { reducedMotion: "reduce" });
+  try {
+    await waitInPage(still.page, () => document.body.classList.contains("white"));
+    assert.deepEqual(await animationsOf(still.page), []);
+    for (const white of [true, false]) {
+      await still.page.evaluate((w) => document.body.classList.toggle("white", w), white);
+      const seen = await still.page.evaluate(() => [...document.querySelectorAll(".hscene :is(.flame, .shoot, .spark, .smoke)")]
+        .filter((e) => getComputedStyle(e).display !== "none" && getComputedStyle(e).opacity !== "0").map((e) => e.getAttribute("class")));
+      assert.deepEqual(seen, white ? [] : ["flame f1"]);
+    }
+  } finally {
+    await still.close();
+  }
+});
+
 test("each mascot module decides its creature: drawn, flying, or the still image when it can't draw", async () => {
   const products = [
     product("walk"),
