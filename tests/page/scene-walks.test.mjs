@@ -1,9 +1,8 @@
-// How the creatures move: where they start, where their walks end, how a flyer beats its wings,
-// and that under reduced motion nothing moves. Each run has its own seeded random source and the
-// page's paused clock, so many walks are sampled the same way every time.
+// Where the walkers start and where their walks end. Each run has its own seeded random source and
+// the page's paused clock, so many walks are sampled the same way every time.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { creatureTimers, logOf, logsOf, openStage, product, walksOf } from "./scene-support.mjs";
+import { logsOf, openStage, product, walksOf } from "./scene-support.mjs";
 
 const LIVE = ["a", "b", "c", "d", "e", "f"].map((id) => product(id));
 const FIRE = 260;
@@ -68,49 +67,4 @@ test("with two ghosts on a 520 display: ghosts at 480 and 428, walkers start in 
 test("without ghosts a walker's targets lie in 30..490 and at least 34 from the fire", async () => {
   const { walks } = await sampleWalks(LIVE, [21, 22], 90);
   assertTargets(walks, 30, 490);
-});
-
-test("a flyer beats its wings 1, 2, 3 at 90 ms, blinks, and flies at heights 12..48 across the display", async () => {
-  const { page, problems, close } = await openStage([product("m", { kind: "flyer" })], { seed: 3 });
-  try {
-    await page.clock.runFor(30000);
-    const log = (await logOf(page, "Name m")).filter((e) => Number.isFinite(e.y)); // from its first full place on
-    const frames = log.filter((e, i) => i === 0 || e.wing !== log[i - 1].wing);
-    assert.equal(frames[0].wing, "1");
-    assert.ok(frames.length > 300);
-    for (let i = 1; i < frames.length; i++) {
-      assert.equal(Number(frames[i].wing), Number(frames[i - 1].wing) % 3 + 1);
-      assert.ok(Math.abs(frames[i].t - frames[i - 1].t - 90) < 1, `wing frame after ${frames[i].t - frames[i - 1].t} ms`);
-    }
-    const blinks = log.filter((e, i) => e.blink === "on" && log[i - 1]?.blink !== "on");
-    assert.ok(blinks.length >= 4, `${blinks.length} blinks in 30 s`);
-    const ys = log.map((e) => e.y);
-    assert.ok(Math.min(...ys) >= 12 - 0.8 && Math.max(...ys) <= 48 + 0.8, `heights ${Math.min(...ys)}..${Math.max(...ys)}`);
-    assert.ok(new Set(ys).size > 10, "the flyer doesn't change its height");
-    const xs = log.map((e) => e.x);
-    assert.ok(Math.min(...xs) >= 40 - 1.5 && Math.max(...xs) <= 480 + 1.5);
-    assert.deepEqual(problems, []);
-  } finally {
-    await close();
-  }
-});
-
-test("under reduced motion a flyer keeps its start height and wing 1, never blinks, and nothing runs a timer", async () => {
-  const { page, problems, close } = await openStage([product("m", { kind: "flyer" }), product("w")],
-                                                   { seed: 4, reducedMotion: "reduce" });
-  try {
-    const place = () => page.$eval(".being.fly", (b) => [b.style.left, b.style.top]);
-    const start = await place();
-    const top = parseFloat(start[1]);
-    assert.ok(top >= 14 && top <= 44, `start height ${top}`);
-    assert.deepEqual(await creatureTimers(page), []);
-    await page.clock.runFor(20000);
-    assert.deepEqual(await place(), start);
-    const log = await logOf(page, "Name m");
-    assert.deepEqual([...new Set(log.map((e) => `${e.wing}/${e.blink}`))], ["1/off"]);
-    assert.equal(await page.$eval(".being.fly .inner", (i) => getComputedStyle(i).animationName), "none");
-    assert.deepEqual(problems, []);
-  } finally {
-    await close();
-  }
 });

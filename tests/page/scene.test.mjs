@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { ROOT, waitInPage } from "./harness.mjs";
-import { MASCOTS, creatureTimers, openStage, product, refreshWith, standing } from "./scene-support.mjs";
+import { MASCOTS, creatureTimers, logOf, openStage, product, refreshWith, standing } from "./scene-support.mjs";
 
 const creatures = (page) => page.$$eval("#display .being", (list) => list.map((b) => {
   b.__seen ??= Math.random(); // marks the element, so a rebuilt stage shows as new elements
@@ -275,6 +275,51 @@ test("a flyer's bubble hangs below it, tail up", async () => {
                tailUp: tail.bottom <= say.getBoundingClientRect().top + 1 };
     });
     assert.deepEqual(g, { below: true, top: g.y + 46, y: g.y, tailUp: true });
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test("a flyer beats its wings 1, 2, 3 at 90 ms, blinks, and flies at heights 12..48 across the display", async () => {
+  const { page, problems, close } = await openStage([product("m", { kind: "flyer" })], { seed: 3 });
+  try {
+    await page.clock.runFor(30000);
+    const log = (await logOf(page, "Name m")).filter((e) => Number.isFinite(e.y)); // from its first full place on
+    const frames = log.filter((e, i) => i === 0 || e.wing !== log[i - 1].wing);
+    assert.equal(frames[0].wing, "1");
+    assert.ok(frames.length > 300);
+    for (let i = 1; i < frames.length; i++) {
+      assert.equal(Number(frames[i].wing), Number(frames[i - 1].wing) % 3 + 1);
+      assert.ok(Math.abs(frames[i].t - frames[i - 1].t - 90) < 1, `wing frame after ${frames[i].t - frames[i - 1].t} ms`);
+    }
+    const blinks = log.filter((e, i) => e.blink === "on" && log[i - 1]?.blink !== "on");
+    assert.ok(blinks.length >= 4, `${blinks.length} blinks in 30 s`);
+    const ys = log.map((e) => e.y);
+    assert.ok(Math.min(...ys) >= 12 - 0.8 && Math.max(...ys) <= 48 + 0.8, `heights ${Math.min(...ys)}..${Math.max(...ys)}`);
+    assert.ok(new Set(ys).size > 10, "the flyer doesn't change its height");
+    const xs = log.map((e) => e.x);
+    assert.ok(Math.min(...xs) >= 40 - 1.5 && Math.max(...xs) <= 480 + 1.5);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test("under reduced motion a flyer keeps its start height and wing 1, never blinks, and nothing runs a timer", async () => {
+  const { page, problems, close } = await openStage([product("m", { kind: "flyer" }), product("w")],
+                                                   { seed: 4, reducedMotion: "reduce" });
+  try {
+    const place = () => page.$eval(".being.fly", (b) => [b.style.left, b.style.top]);
+    const start = await place();
+    const top = parseFloat(start[1]);
+    assert.ok(top >= 14 && top <= 44, `start height ${top}`);
+    assert.deepEqual(await creatureTimers(page), []);
+    await page.clock.runFor(20000);
+    assert.deepEqual(await place(), start);
+    const log = await logOf(page, "Name m");
+    assert.deepEqual([...new Set(log.map((e) => `${e.wing}/${e.blink}`))], ["1/off"]);
+    assert.equal(await page.$eval(".being.fly .inner", (i) => getComputedStyle(i).animationName), "none");
     assert.deepEqual(problems, []);
   } finally {
     await close();
