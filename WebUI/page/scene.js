@@ -1,5 +1,468 @@
 // The scene in the header's display and the creatures that stand for the products.
-export function seedScene() {}
-export function buildStage() {}
-export class Walker {}
-export class Flyer {}
+// Everything here moves in steps: timers at TICK and stepped CSS animations, never per frame.
+import { ui, el, byId } from "./shared.js";
+import { visibleProducts, metaFor, selectProduct } from "./list.js";
+
+export const TICK = 110;
+export const WALK_POSES = ["walkL", "stand", "walkR", "stand"];
+export const FIRE_X = 0.5;
+
+const SVG_NS = "http://www.w3.org/2000/svg";
+const SCENE_W = 520;
+const SCENE_H = 124;
+const FIRE_CX = 260;
+const GHOST_GAP = 52;
+const WING_MS = 90;
+const BLINK_MS = 140;
+// Mascot modules are served by the program's own cache; nothing else is ever imported.
+const MASCOT_PREFIX = "/mascots/";
+
+const rnd = (a, b) => a + Math.random() * (b - a);
+const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
+const roundHalfUp = (v) => Math.floor(v + 0.5);
+
+// ---------------------------------------------------------------------------------------------
+// The landscape
+
+const rect = (x, y, width, height, cls) => ["rect", { x, y, width, height }, cls];
+
+const FLAMES = [
+  ["f1", [[258, 96, 4, 5, "fa"], [259, 92, 2, 4, "fb"], [256, 99, 2, 2, "fc"], [262, 98, 2, 3, "fc"]]],
+  ["f2", [[257, 95, 5, 6, "fa"], [260, 90, 2, 5, "fb"], [255, 98, 2, 3, "fc"], [263, 97, 1.6, 2, "fb"]]],
+  ["f3", [[258, 97, 4, 4, "fa"], [258, 93, 2, 4, "fb"], [262, 94, 1.6, 2, "fb"], [256, 99, 2, 2, "fc"]]],
+  ["f4", [[257, 96, 6, 5, "fa"], [259, 91, 2, 5, "fb"], [261, 89, 1.6, 2, "fb"], [255, 98, 2, 3, "fc"],
+          [263, 98, 2, 3, "fc"]]],
+];
+
+const points = (list) => list.map(([x, y]) => `${x},${y}`).join(" ");
+
+/** The scene's layers in drawing order: [tag, attributes, class, children?]. */
+const LAYERS = [
+  rect(0, 0, SCENE_W, SCENE_H, "sky"),
+  ["g", { id: "hstars" }, "stars"],
+  ["circle", { cx: 420, cy: 30, r: 15 }, "moon"],
+  ["circle", { cx: 414, cy: 25, r: 13 }, "moon2"],
+  ["circle", { cx: 420, cy: 30, r: 12 }, "sun"],
+  rect(424, 33, 3, 3, "crater"),
+  rect(430, 27, 2, 2, "crater"),
+  rect(427, 39, 2, 2, "crater"),
+  rect(120, 10, 7, 1.2, "shoot"),
+  ["polygon", { points: points([[0, 96], [0, 58], [60, 50], [130, 66], [210, 44], [290, 62], [360, 46],
+                                [430, 60], [520, 48], [520, 96]]) }, "far"],
+  rect(-30, 70, 600, 6, "fog a"),
+  ["polygon", { points: points([[0, 102], [0, 76], [48, 68], [118, 80], [196, 64], [262, 78], [338, 66],
+                                [402, 76], [470, 64], [520, 72], [520, 102]]) }, "mid"],
+  rect(-30, 88, 600, 5, "fog b"),
+  ["polygon", { points: points([[0, 124], [0, 98], [90, 92], [200, 101], [320, 94], [440, 101], [520, 96],
+                                [520, 124]]) }, "near"],
+  rect(0, 103, SCENE_W, 1, "ground"),
+  ["g", { id: "hlines" }, "lines"],
+  ["g", { id: "hstones" }, "stones"],
+  ["g", {}, "fire", [
+    ["ellipse", { cx: FIRE_CX, cy: 106, rx: 58, ry: 7 }, "glow"],
+    ["g", {}, "ring", [rect(248, 105, 3, 2), rect(253, 107, 3, 2), rect(264, 107, 3, 2), rect(269, 105, 3, 2),
+                       rect(258, 108, 4, 1.5)]],
+    rect(254, 103, 12, 2, "wood"),
+    rect(256, 101, 8, 2, "wood2"),
+    ...FLAMES.map(([frame, parts]) => ["g", {}, `flame ${frame}`, parts.map(([x, y, w, h, c]) => rect(x, y, w, h, c))]),
+    rect(259, 90, 1.4, 1.4, "spark a fb"),
+    rect(262, 92, 1.2, 1.2, "spark b fa"),
+    rect(256.5, 91, 1.2, 1.2, "spark c fb"),
+    rect(258, 100, 4, 1.5, "ember"),
+    ["g", {}, "smoke a", [rect(258, 94, 3, 3), rect(260, 91, 2, 2)]],
+    ["g", {}, "smoke b", [rect(257, 95, 2, 2), rect(259, 92, 3, 3)]],
+  ]],
+];
+
+function shape(tag, attrs, cls) {
+  const node = document.createElementNS(SVG_NS, tag);
+  for (const [name, value] of Object.entries(attrs)) node.setAttribute(name, String(value));
+  if (cls) node.setAttribute("class", cls);
+  return node;
+}
+
+function drawLayers(parent, layers) {
+  for (const [tag, attrs, cls, children] of layers) {
+    const node = shape(tag, attrs, cls);
+    if (children) drawLayers(node, children);
+    parent.append(node);
+  }
+}
+
+/** Draws the fixed landscape into an empty scene element; a scene that already has content stays. */
+function drawScene() {
+  const svg = document.querySelector("svg.hscene");
+  if (!svg || svg.childElementCount) return;
+  svg.setAttribute("viewBox", `0 0 ${SCENE_W} ${SCENE_H}`);
+  svg.setAttribute("preserveAspectRatio", "none");
+  svg.setAttribute("aria-hidden", "true");
+  drawLayers(svg, LAYERS);
+}
+
+/** The generator of the scene's fixed pattern: a 32-bit linear congruential sequence in [0, 1). */
+function sequence(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
+    return s / 4294967296;
+  };
+}
+
+function addStars(group) {
+  const r = sequence(11);
+  for (let i = 0; i < 22; i++) {
+    const x = roundHalfUp(8 + 500 * r());
+    const y = roundHalfUp(6 + 44 * r());
+    const big = r() > 0.55;
+    const twinkling = r() > 0.6;
+    const size = big ? 1.4 : 1.2;
+    const star = shape("rect", { x, y, width: size, height: size }, (big ? "s1" : "s2") + (twinkling ? " tw" : ""));
+    if (twinkling) star.style.animationDelay = `${(-3.4 * r()).toFixed(2)}s`;
+    group.append(star);
+  }
+}
+
+function addGroundLines(group) {
+  const r = sequence(77);
+  for (let i = 0; i < 6; i++) {
+    const x = roundHalfUp(440 * r());
+    const y = roundHalfUp(107 + 14 * r());
+    const width = roundHalfUp(30 + 90 * r());
+    group.append(shape("rect", { x, y, width, height: 1 }));
+  }
+}
+
+function addStones(group) {
+  const r = sequence(41);
+  for (let i = 0; i < 10; i++) {
+    const x = roundHalfUp(4 + 508 * r());
+    if (Math.abs(x - FIRE_CX) < 26) continue;
+    const y = roundHalfUp(106 + 12 * r());
+    const width = r() > 0.5 ? 3 : 2;
+    const cls = r() > 0.5 ? "s1" : "s2";
+    group.append(shape("rect", { x, y, width, height: 1.5 }, cls));
+  }
+}
+
+/** Draws the landscape and its generated parts, once. */
+export function seedScene() {
+  drawScene();
+  const stars = byId("hstars");
+  const lines = byId("hlines");
+  const stones = byId("hstones");
+  if (!stars || !lines || !stones || stars.childElementCount) return;
+  addStars(stars);
+  addGroundLines(lines);
+  addStones(stones);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stage
+
+const display = () => byId("display");
+const stageWidth = () => display()?.clientWidth || SCENE_W;
+const ghostsOnStage = () => [...ui.beings.values()].filter((b) => b.ghost).length;
+
+function stageKeyOf(products) {
+  return products.map((p) => [p.id, p.mascotModule ?? "", !!p.installed].join(":")).join("|");
+}
+
+/** The mascot module's drawing function, or null when it can't be loaded or has none. */
+async function loadDraw(address) {
+  if (typeof address !== "string" || !address.startsWith(MASCOT_PREFIX)) return null;
+  try {
+    const module = await import(address);
+    return typeof module.poseSvg === "function" ? module.poseSvg : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+/** Puts the visible products on the stage as creatures; unchanged products keep their creatures. */
+export async function buildStage() {
+  const host = display();
+  if (!host) return;
+  const products = visibleProducts();
+  const key = stageKeyOf(products);
+  if (key === ui.stageKey) return;
+  ui.stageKey = key;
+  const gen = ++ui.stageGen;
+  for (const being of ui.beings.values()) being.destroy();
+  ui.beings.clear();
+
+  const w = host.clientWidth || SCENE_W;
+  const ghosts = products.filter((p) => !p.installed).length;
+  let gx = w - 40;
+  for (const p of products) {
+    const draw = p.mascotModule ? await loadDraw(p.mascotModule) : null;
+    if (gen !== ui.stageGen) return;
+    let x;
+    if (p.installed) {
+      x = rnd(60, Math.max(80, w - 80 - GHOST_GAP * ghosts));
+    } else {
+      x = gx;
+      gx -= GHOST_GAP;
+    }
+    const being = draw && p.mascotMotion === "fly" ? new Flyer(p, draw, x, rnd(14, 44)) : new Walker(p, draw, x);
+    ui.beings.get(p.id)?.destroy(); // an id listed twice keeps one creature
+    ui.beings.set(p.id, being);
+  }
+  for (const [id, being] of ui.beings) being.setSelected(id === ui.picked);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The creatures
+
+/** A product's creature: walks to and fro, idles, blinks; a ghost (not installed) stands still. */
+export class Walker {
+  constructor(p, draw, x, y = 0) {
+    this.id = p.id;
+    this.name = p.name || p.id;
+    this.draw = draw || null;
+    this.x = x;
+    this.y = y;
+    this.dir = 1;
+    this.target = x;
+    this.ghost = !p.installed;
+    this.blink = false;
+    this.step = 0;
+    this.state = "idle";
+    this.timers = new Set();
+    this.intervals = new Set();
+    this.dead = false;
+
+    this.shadow = el("div", "shadow");
+    this.spot = el("div", "spot");
+    this.node = el("div", this.ghost ? "being ghost" : "being");
+    this.inner = el("div", "inner");
+    this.inner.style.animationDelay = `-${rnd(0, 1.1).toFixed(2)}s`;
+    if (!this.draw && p.mascot) this.inner.append(staticImage(p.mascot));
+    this.node.append(this.inner);
+    this.say = el("div", "say");
+    this.speak(p);
+
+    display().append(this.shadow, this.spot, this.node, this.say);
+    this.node.addEventListener("click", () => selectProduct(this.id));
+    this.node.addEventListener("pointerenter", () => this.say.classList.add("on"));
+    this.node.addEventListener("pointerleave", () => {
+      if (ui.picked !== this.id) this.say.classList.remove("on");
+    });
+
+    this.render();
+    this.place();
+    if (this.alive()) {
+      this.scheduleIdle();
+      this.scheduleBlink();
+    }
+  }
+
+  /** Only an installed product's creature with a drawing moves, and only when motion is wanted. */
+  alive() {
+    return !this.ghost && !!this.draw && !ui.reduce;
+  }
+
+  width() {
+    return stageWidth();
+  }
+
+  speak(p) {
+    this.say.replaceChildren(
+      el("div", "say-name", this.name),
+      el("div", "say-meta", metaFor(p, false)),
+      el("i", "tail-o"),
+      el("i", "tail-i"));
+  }
+
+  /** Draws the mascot with the given options; a drawing that fails keeps the last picture. */
+  paint(opts) {
+    if (!this.draw) return;
+    let markup;
+    try {
+      markup = this.draw(opts);
+    } catch (e) {
+      return;
+    }
+    if (typeof markup === "string") this.inner.innerHTML = markup; // the mascot's own drawing
+  }
+
+  render() {
+    const pose = this.state === "walk" ? WALK_POSES[this.step % WALK_POSES.length] : "stand";
+    this.paint({ pose, blink: this.blink });
+  }
+
+  place() {
+    this.node.style.left = `${this.x - 22}px`;
+    this.node.style.transform = `scaleX(${this.dir})`;
+    this.spot.style.left = `${this.x - 15}px`;
+    this.shadow.style.left = `${this.x - 15}px`;
+    this.placeSay(this.x);
+  }
+
+  /** Keeps the bubble inside the display with its tail pointing at x. */
+  placeSay(x, top) {
+    const w = this.say.offsetWidth || 60;
+    const left = Math.max(3, Math.min(x - w / 2, this.width() - w - 3));
+    this.say.style.left = `${left}px`;
+    if (top !== undefined) this.say.style.top = `${top}px`;
+    this.say.style.setProperty("--tail", `${clamp(x - left, 8, w - 8)}px`);
+  }
+
+  later(fn, ms) {
+    if (this.dead) return;
+    const handle = setTimeout(() => {
+      this.timers.delete(handle);
+      fn();
+    }, ms);
+    this.timers.add(handle);
+  }
+
+  every(fn, ms) {
+    if (this.dead) return null;
+    const handle = setInterval(fn, ms);
+    this.intervals.add(handle);
+    return handle;
+  }
+
+  stopEvery(handle) {
+    clearInterval(handle);
+    this.intervals.delete(handle);
+  }
+
+  scheduleIdle() {
+    this.state = "idle";
+    this.render();
+    this.later(() => this.startWalk(), rnd(1200, 5200));
+  }
+
+  startWalk() {
+    const g = ghostsOnStage();
+    const zone = g > 0 ? 40 + GHOST_GAP * g : 30;
+    const w = this.width();
+    const fire = w * FIRE_X;
+    let target;
+    if (Math.random() < 0.5) {
+      const side = Math.random() < 0.5 ? -1 : 1;
+      target = fire + side * rnd(38, 70);
+    } else {
+      target = rnd(30, w - zone);
+      if (Math.abs(target - fire) < 34) target = fire + (target < fire ? -34 : 34);
+    }
+    this.target = clamp(target, 30, w - zone);
+    if (Math.abs(this.target - this.x) < 24) {
+      this.scheduleIdle();
+      return;
+    }
+    this.dir = this.target > this.x ? 1 : -1;
+    this.state = "walk";
+    this.step = 0;
+    const walking = this.every(() => {
+      this.x += 2 * this.dir;
+      this.step += 1;
+      if (this.arrived()) {
+        this.stopEvery(walking);
+        this.scheduleIdle();
+      }
+      this.render();
+      this.place();
+    }, TICK);
+  }
+
+  arrived() {
+    return this.dir > 0 ? this.x >= this.target : this.x <= this.target;
+  }
+
+  scheduleBlink() {
+    this.later(() => {
+      this.scheduleBlink();
+      this.blink = true;
+      this.render();
+      this.later(() => {
+        this.blink = false;
+        this.render();
+      }, BLINK_MS);
+    }, rnd(3500, 5500));
+  }
+
+  setSelected(on) {
+    this.spot.classList.toggle("on", !!on);
+    this.say.classList.toggle("on", !!on);
+  }
+
+  destroy() {
+    this.dead = true;
+    for (const handle of this.timers) clearTimeout(handle);
+    for (const handle of this.intervals) clearInterval(handle);
+    this.timers.clear();
+    this.intervals.clear();
+    this.shadow.remove();
+    this.spot.remove();
+    this.node.remove();
+    this.say.remove();
+  }
+}
+
+function staticImage(address) {
+  const img = el("img");
+  img.alt = "";
+  img.draggable = false;
+  img.src = address;
+  return img;
+}
+
+/** A creature that flies: flaps its wings, drifts across the whole display, its bubble below it. */
+export class Flyer extends Walker {
+  constructor(p, draw, x, y) {
+    super(p, draw, x, y);
+    this.targetY = y;
+    this.wing = 0;
+    this.node.classList.add("fly");
+    this.spot.remove();
+    this.shadow.remove();
+    this.say.classList.add("below");
+    if (this.alive()) {
+      this.every(() => {
+        this.wing = (this.wing + 1) % 3;
+        this.render();
+      }, WING_MS);
+    }
+    this.place();
+  }
+
+  render() {
+    this.paint({ wing: 1 + (this.wing || 0), blink: this.blink });
+  }
+
+  place() {
+    this.node.style.left = `${this.x - 18}px`;
+    this.node.style.top = `${this.y}px`;
+    this.node.style.transform = `scaleX(${this.dir})`;
+    this.placeSay(this.x, this.y + 46);
+  }
+
+  scheduleIdle() {
+    this.state = "idle";
+    this.render();
+    this.later(() => this.startWalk(), rnd(600, 2400));
+  }
+
+  startWalk() {
+    const w = this.width();
+    this.target = rnd(40, w - 40);
+    this.targetY = rnd(12, 48);
+    this.dir = this.target > this.x ? 1 : -1;
+    this.state = "walk";
+    const flying = this.every(() => {
+      this.x += 1.5 * this.dir;
+      this.y += this.y < this.targetY ? 0.8 : -0.8;
+      if (this.arrived()) {
+        this.stopEvery(flying);
+        this.scheduleIdle();
+      }
+      this.place();
+    }, TICK);
+  }
+
+  setSelected(on) {
+    this.say.classList.toggle("on", !!on);
+  }
+}
