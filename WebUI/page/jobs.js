@@ -101,10 +101,9 @@ export function jobShort(j) {
   }
 }
 
-/** The current job when it belongs to the product (a product record or its id), else null. */
+/** The current job when it belongs to the product, else null. */
 export function jobFor(p) {
-  const id = typeof p === "string" ? p : p && p.id;
-  return ui.job && id && ui.job.product === id ? ui.job : null;
+  return ui.job && p && p.id && ui.job.product === p.id ? ui.job : null;
 }
 
 // ---- records made by the page ----
@@ -129,12 +128,8 @@ function holdJob(record, ms) {
 
 // ---- product actions ----
 
-/**
- * Runs a row or card action for a product: "landing", "cancel", "install" or "download".
- * Also accepts the two arguments the other way round.
- */
+/** Runs a row or card action for a product: "landing", "cancel", "install" or "download". */
 export async function act(p, what) {
-  if (typeof p === "string" && what && typeof what === "object") [p, what] = [what, p];
   if (!p || typeof p !== "object") return;
   if (what === "landing") {
     const url = str(p.landingUrl) || str(p.shopUrl);
