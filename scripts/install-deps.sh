@@ -17,8 +17,8 @@ debian_packages=(
   g++-mingw-w64-x86-64 wine64
   # the real program under a real X server
   xvfb xdotool imagemagick x11-utils xauth fonts-dejavu-core
-  # page build
-  nodejs npm
+  # page build, and the page tests' browser (driven by npm playwright-core)
+  nodejs npm chromium
 )
 
 missing=()
