@@ -1,27 +1,21 @@
 #!/usr/bin/env bash
-# Builds and starts Plug Dock. Without a display it runs under Xvfb and saves a screenshot
-# to build/screenshot.png after a few seconds, then closes the program.
+# Builds Plug Dock for the demo and starts it against a local demo download host: HTTPS on
+# loopback, a catalogue with the maker's three products, signed installers, mascots, a notice and
+# an update offer (scripts/demo-session.sh). The program's user folders are build/demo/home.
+# Without a display it runs under Xvfb, saves build/screenshot.png and closes again.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 bash scripts/install-deps.sh
-build="$root/build/release"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUGDOCK_BUILD_TESTS=OFF >/dev/null
+. scripts/local-host.env
+build="$root/build/demo"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUGDOCK_BUILD_TESTS=OFF \
+      -DPLUGDOCK_DOWNLOAD_HOST="$PLUGDOCK_LOCAL_HOST" -DPLUGDOCK_DOWNLOAD_PORT="$PLUGDOCK_LOCAL_PORT" \
+      -DPLUGDOCK_PAGE_PROBE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target PlugDock
-app="$build/app/PlugDock"
 
-if [ -n "${DISPLAY:-}" ]; then
-  exec "$app"
-fi
-
-display=":$((100 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$app_pid" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
-sleep 1
-DISPLAY="$display" "$app" &
-app_pid=$!
-sleep "${PLUGDOCK_SCREENSHOT_DELAY:-6}"
-DISPLAY="$display" import -window root "$root/build/screenshot.png"
-echo "Plug Dock ran under Xvfb; screenshot: build/screenshot.png"
+# The demo's certificate authority is made for this run and trusted inside a private mount
+# namespace only; the machine's own trust store does not change.
+exec env PLUGDOCK_KEEP_SYSTEM_TRUST=1 bash tests/support/run-isolated.sh \
+  bash scripts/demo-session.sh "$build/app/PlugDock" "$root/build/demo"
