@@ -24,13 +24,21 @@ def invoke(name, *params):
 class EditorSize(ProgramTestCase):
     APP, XCLOSE = APP, XCLOSE
 
-    def wait_for_geometry(self, window, expected, timeout=60):
+    def send_until(self, window, scripts, expected, timeout=90):
+        """Sends the calls, again every few seconds, until the window has the expected size: the
+        page asks for its own size once while it boots, and that request may land after ours."""
         end = time.monotonic() + timeout
         while True:
-            seen = self.x.geometry(window)
+            for script in scripts:
+                self.page.run(script)
+            resend = min(end, time.monotonic() + 5)
+            while True:
+                seen = self.x.geometry(window)
+                if seen == expected or time.monotonic() > resend:
+                    break
+                time.sleep(0.1)
             if seen == expected or time.monotonic() > end:
                 return seen
-            time.sleep(0.1)
 
     def position(self, window):
         out = self.x.run("xwininfo", "-id", str(window)).stdout
@@ -50,9 +58,7 @@ class EditorSize(ProgramTestCase):
             ([invoke("setEditorSize", -5, 2401.9)], (320, 2400)),
         ]
         for scripts, expected in steps:
-            for script in scripts:
-                self.page.run(script)
-            self.assertEqual(self.wait_for_geometry(window, expected), expected)
+            self.assertEqual(self.send_until(window, scripts, expected), expected)
             self.assertEqual(self.position(window), position, "the window moved")
 
         # A request right before the close: the program ends cleanly whether or not its resize

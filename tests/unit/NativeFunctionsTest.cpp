@@ -215,7 +215,7 @@ TEST_F (NativeBridge, UninstallRemovesAUserCopyAndAnswersWithItsResult)
 
 TEST_F (NativeBridge, TwoRefreshesInQuickSuccessionAreEachAnsweredByTheirOwnResult)
 {
-    useLocalHost();
+    ASSERT_NO_FATAL_FAILURE (useLocalHost());
     auto& host = *this->host;
     host.serveText (catalogPath, R"({"products": [{"id": "bromvex-2", "name": "Bromvex 2"}]})", "application/json");
     host.update (catalogPath, [] (auto& r) { r.delayMs = 1500; });
@@ -243,7 +243,7 @@ TEST_F (NativeBridge, TwoRefreshesInQuickSuccessionAreEachAnsweredByTheirOwnResu
 
 TEST_F (NativeBridge, SkippingDuringTheUpdateDownloadLetsItFinishReadyThenApplyAnswersBeforeQuitting)
 {
-    useLocalHost();
+    ASSERT_NO_FATAL_FAILURE (useLocalHost());
     auto& host = *this->host;
     const auto installer = BridgeHarness::signedInstaller();
     host.serveFile ("/files/PlugdockSetup.exe", installer);

@@ -62,7 +62,9 @@ protected:
     void loadCatalog (const juce::String& json)
     {
         if (host == nullptr)
-            useLocalHost();
+        {
+            ASSERT_NO_FATAL_FAILURE (useLocalHost());
+        }
         host->serveText (catalogPath, json, "application/json");
         ASSERT_EQ (bridge->refresh(), R"({"ok": true, "fromCache": false, "message": "Catalog updated"})");
     }
@@ -183,7 +185,7 @@ TEST_F (GetState, UpdateComparesTheLowestPerFormatVersionWithTheLatest)
 
 TEST_F (GetState, NoticeNeedsItsBannerFileAndOnlyAnHttpsAddressIsPassedOn)
 {
-    useLocalHost();
+    ASSERT_NO_FATAL_FAILURE (useLocalHost());
     const auto image = host->url ("/img/banner.svg"); // not served: no banner gets stored by the refresh
     loadCatalog (R"({"products": [{"id": "bromvex-2"}], "notices": [
         {"id": "sale", "image": ")" + image + R"(", "url": "https://www.vanto-audio.com/sale", "priority": 3},
