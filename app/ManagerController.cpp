@@ -2,8 +2,10 @@
 
 #include "services/Uninstall.h"
 
-ManagerController::ManagerController()
-    : uninstallPool (dock::makeUninstallPool())
+ManagerController::ManagerController (const dock::DownloadHost& host)
+    : releaseIndex (host),
+      installer (host),
+      uninstallPool (dock::makeUninstallPool())
 {
     dock::loadDismissedNotices (dismissedNotices);
 }

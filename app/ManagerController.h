@@ -15,7 +15,9 @@
     install rules reach the services only through here, on the message thread. */
 struct ManagerController
 {
-    ManagerController();
+    /** The services, aimed at the given download host (the compiled-in one in the shipped program;
+        tests hand in a local one). */
+    explicit ManagerController (const dock::DownloadHost& host = dock::compiledInDownloadHost());
     ~ManagerController();
 
     /** The catalogue client with its one worker "vanto-registry"; its jobs are removed with a

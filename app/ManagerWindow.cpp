@@ -3,6 +3,7 @@
 #include "app/NativeFunctions.h"
 #include "app/ResourceProvider.h"
 #include "app/StaleFiles.h"
+#include "app/UiState.h"
 #include "services/AppInfo.h"
 #include "services/DataDirectory.h"
 #include "services/Installer.h"
@@ -50,21 +51,40 @@ void ManagerWindow::closeButtonPressed()
 
 juce::WebBrowserComponent::Options ManagerWindow::createBrowserOptions()
 {
+    return browserOptionsFor (controller, this);
+}
+
+juce::WebBrowserComponent::Options ManagerWindow::browserOptionsFor (ManagerController& services,
+                                                                     juce::Component::SafePointer<juce::DocumentWindow> window)
+{
     using Options = juce::WebBrowserComponent::Options;
     using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
     using Args = juce::Array<juce::var>;
+    namespace native = NativeFunctions;
 
     const auto userDataFolder = dock::getDataDirectory().getChildFile (dock::dataNames::webView);
+    auto* c = &services;
 
     return Options{}
         .withNativeIntegrationEnabled (true)
-        .withResourceProvider ([this] (const juce::String& path)
-                               {
-                                   juce::ignoreUnused (this);
-                                   return serveUiResource (path);
-                               })
+        .withResourceProvider ([] (const juce::String& path) { return serveUiResource (path); })
         .withBackend (Options::Backend::webview2)
         .withWinWebView2Options (Options::WinWebView2{}.withUserDataFolder (userDataFolder))
-        .withNativeFunction ("getPluginVersion", [] (const Args&, Completion done) { done (NativeFunctions::getPluginVersionNative()); })
-        .withNativeFunction ("getUiSettings", [] (const Args&, Completion done) { done (NativeFunctions::getUiSettingsNative()); });
+        .withNativeFunction ("getState",         [c] (const Args&, Completion done) { done (UiState::buildUiState (*c)); })
+        .withNativeFunction ("openUrl",          [] (const Args& a, Completion done) { done (native::openUrlNative (a)); })
+        .withNativeFunction ("contactSupport",   [] (const Args&, Completion done) { done (native::contactSupportNative()); })
+        .withNativeFunction ("refreshCatalog",   [c] (const Args&, Completion done) { native::handleRefreshCatalog (*c, std::move (done)); })
+        .withNativeFunction ("dismissNotice",    [c] (const Args& a, Completion done) { done (native::handleDismissNotice (*c, a)); })
+        .withNativeFunction ("startInstall",     [c] (const Args& a, Completion done) { done (native::startInstallNative (*c, a)); })
+        .withNativeFunction ("startAppUpdate",   [c] (const Args&, Completion done) { done (native::startAppUpdateNative (*c)); })
+        .withNativeFunction ("applyAppUpdate",   [c] (const Args&, Completion done) { done (native::applyAppUpdateNative (*c)); })
+        .withNativeFunction ("skipAppUpdate",    [c] (const Args&, Completion done) { done (native::skipAppUpdateNative (*c)); })
+        .withNativeFunction ("startDownload",    [c] (const Args& a, Completion done) { done (native::startDownloadNative (*c, a)); })
+        .withNativeFunction ("cancelInstall",    [c] (const Args& a, Completion done) { done (native::cancelInstallNative (*c, a)); })
+        .withNativeFunction ("getInstallState",  [c] (const Args&, Completion done) { done (native::handleGetInstallState (*c)); })
+        .withNativeFunction ("uninstallPlan",    [] (const Args& a, Completion done) { done (native::uninstallPlanNative (a)); })
+        .withNativeFunction ("uninstallProduct", [c] (const Args& a, Completion done) { native::uninstallProductNative (*c, a, std::move (done)); })
+        .withNativeFunction ("getPluginVersion", [] (const Args&, Completion done) { done (native::getPluginVersionNative()); })
+        .withNativeFunction ("getUiSettings",    [] (const Args&, Completion done) { done (native::getUiSettingsNative()); })
+        .withNativeFunction ("setEditorSize",    [window] (const Args& a, Completion done) { done (native::setEditorSizeNative (window, a)); });
 }

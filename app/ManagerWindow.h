@@ -17,8 +17,13 @@ public:
     void closeButtonPressed() override;
 
     /** The web view's options: native integration, the resource provider, the user-data folder
-        "WebView2" in the data folder, and the native functions. */
+        "WebView2" in the data folder, and the native functions working on this window. */
     juce::WebBrowserComponent::Options createBrowserOptions();
+
+    /** The same options for any controller and window; the native functions reach the services
+        through the controller, and "setEditorSize" resizes the window while it exists. */
+    static juce::WebBrowserComponent::Options browserOptionsFor (ManagerController& services,
+                                                                 juce::Component::SafePointer<juce::DocumentWindow> window);
 
     /** Start-up work on the services before the web view exists: clears what earlier runs left in
         the update and staging folders, then loads the cached catalogue (a missing or broken cache

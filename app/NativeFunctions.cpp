@@ -1,9 +1,239 @@
 #include "app/NativeFunctions.h"
 
+#include "app/HelpLinks.h"
+#include "app/InstallRules.h"
+#include "app/Launchers.h"
 #include "services/AppInfo.h"
+#include "services/KnownProducts.h"
+#include "services/PluginScan.h"
 
 namespace NativeFunctions
 {
+namespace
+{
+using Object = juce::DynamicObject;
+
+juce::var toVar (std::unique_ptr<Object> object)
+{
+    return juce::var (object.release());
+}
+
+juce::var pathList (const std::vector<juce::File>& first, const std::vector<juce::File>& second)
+{
+    juce::Array<juce::var> paths;
+    for (const auto* files : { &first, &second })
+        for (const auto& file : *files)
+            paths.add (file.getFullPathName());
+    return paths;
+}
+
+juce::var textList (const juce::StringArray& texts)
+{
+    juce::Array<juce::var> list;
+    for (const auto& text : texts)
+        list.add (text);
+    return list;
+}
+
+int editorSide (const juce::var& value)
+{
+    return juce::jlimit (minEditorSize, maxEditorSize, static_cast<int> (value));
+}
+} // namespace
+
+juce::var errorResult (const juce::String& message)
+{
+    auto answer = std::make_unique<Object>();
+    answer->setProperty ("ok", false);
+    answer->setProperty ("error", message);
+    return toVar (std::move (answer));
+}
+
+juce::var plainSuccess()
+{
+    auto answer = std::make_unique<Object>();
+    answer->setProperty ("ok", true);
+    return toVar (std::move (answer));
+}
+
+juce::var openUrlNative (const Arguments& args)
+{
+    const auto address = args.size() >= 1 ? args[0].toString() : juce::String();
+    const bool ok = address.startsWith ("https://");
+
+    if (ok)
+        Launchers::get().openInBrowser (juce::URL (address));
+
+    return ok;
+}
+
+juce::var contactSupportNative()
+{
+    return Launchers::get().openMail (dock::help::supportMailAddress (juce::SystemStats::getOperatingSystemName()));
+}
+
+void handleRefreshCatalog (ManagerController& controller, Completion done)
+{
+    requestCatalogRefresh (controller, [done] (dock::ReleaseIndex::Result result)
+                           {
+                               done (completeCatalogRefresh (result));
+                           });
+}
+
+void requestCatalogRefresh (ManagerController& controller, dock::ReleaseIndex::Callback onCatalogRefreshed)
+{
+    controller.releaseIndex.refresh (std::move (onCatalogRefreshed));
+}
+
+juce::var completeCatalogRefresh (const dock::ReleaseIndex::Result& result)
+{
+    auto answer = std::make_unique<Object>();
+    answer->setProperty ("ok", result.ok);
+    answer->setProperty ("fromCache", result.offline);
+    answer->setProperty ("message", result.message);
+    return toVar (std::move (answer));
+}
+
+juce::var handleDismissNotice (ManagerController& controller, const Arguments& args)
+{
+    if (args.size() >= 1)
+        dock::recordDismissedNotice (controller.dismissedNotices, args[0].toString());
+
+    return true;
+}
+
+juce::var startInstallNative (ManagerController& controller, const Arguments& args)
+{
+    if (args.size() < 1)
+        return {};
+
+    return InstallRules::startInstallOrDownload (controller, args[0].toString(), 0);
+}
+
+juce::var startDownloadNative (ManagerController& controller, const Arguments& args)
+{
+    if (args.size() < 1)
+        return {};
+
+    return InstallRules::startInstallOrDownload (controller, args[0].toString(), 1);
+}
+
+juce::var startAppUpdateNative (ManagerController& controller)
+{
+    const auto offer = controller.releaseIndex.getSnapshot().manager;
+    juce::String refusal;
+
+    if (! controller.selfUpdater.startDownload (offer, refusal))
+        return errorResult (refusal);
+
+    auto answer = std::make_unique<Object>();
+    answer->setProperty ("ok", true);
+    answer->setProperty ("version", offer.version);
+    return toVar (std::move (answer));
+}
+
+juce::var applyAppUpdateNative (ManagerController& controller)
+{
+    juce::String refusal;
+
+    if (! controller.selfUpdater.apply (refusal))
+        return errorResult (refusal);
+
+    return plainSuccess();
+}
+
+juce::var skipAppUpdateNative (ManagerController& controller)
+{
+    controller.selfUpdater.skip();
+    return plainSuccess();
+}
+
+juce::var cancelInstallNative (ManagerController& controller, const Arguments& args)
+{
+    if (args.size() < 1)
+        return {};
+
+    cancelRunningInstall (controller);
+    return plainSuccess();
+}
+
+void cancelRunningInstall (ManagerController& controller)
+{
+    controller.installer.cancel();
+}
+
+juce::var handleGetInstallState (ManagerController& controller)
+{
+    return dock::getInstallStateJson (controller.installer.getState());
+}
+
+juce::var uninstallPlanNative (const Arguments& args)
+{
+    if (args.size() < 1)
+        return {};
+
+    return buildUninstallPlan (args[0].toString());
+}
+
+juce::var buildUninstallPlan (const juce::String& slug)
+{
+    auto answer = std::make_unique<Object>();
+    const auto* known = dock::findKnownProduct (slug);
+
+    if (known == nullptr)
+    {
+        answer->setProperty ("count", 0);
+        return toVar (std::move (answer));
+    }
+
+    const auto plan = dock::Uninstall::makePlan (known->bundleId, dock::getPluginFolders());
+    answer->setProperty ("count", static_cast<int> (plan.userCopies.size() + plan.systemCopies.size()));
+    answer->setProperty ("needsPassword", ! plan.systemCopies.empty());
+    answer->setProperty ("paths", pathList (plan.userCopies, plan.systemCopies));
+    answer->setProperty ("skipped", textList (plan.skipped));
+    return toVar (std::move (answer));
+}
+
+void uninstallProductNative (ManagerController& controller, const Arguments& args, Completion done)
+{
+    if (args.size() < 1)
+    {
+        done ({});
+        return;
+    }
+
+    startUninstall (controller, args[0].toString(), [done] (dock::Uninstall::Result result)
+                    {
+                        done (completeUninstall (result));
+                    });
+}
+
+void startUninstall (ManagerController& controller, const juce::String& slug, dock::Uninstall::Callback onUninstallFinished)
+{
+    const auto* known = dock::findKnownProduct (slug);
+
+    if (known == nullptr)
+    {
+        dock::Uninstall::Result unknown;
+        unknown.message = unknownProductText;
+        onUninstallFinished (unknown);
+        return;
+    }
+
+    dock::Uninstall::start (controller.uninstallPool, known->bundleId, known->displayName, std::move (onUninstallFinished));
+}
+
+juce::var completeUninstall (const dock::Uninstall::Result& result)
+{
+    auto answer = std::make_unique<Object>();
+    answer->setProperty ("ok", result.ok);
+    answer->setProperty ("cancelled", result.cancelled);
+    answer->setProperty ("removed", result.removed);
+    answer->setProperty ("message", result.message);
+    answer->setProperty ("failed", textList (result.failed));
+    return toVar (std::move (answer));
+}
+
 juce::var getPluginVersionNative()
 {
     return juce::String (dock::appVersion);
@@ -11,10 +241,35 @@ juce::var getPluginVersionNative()
 
 juce::var getUiSettingsNative()
 {
-    auto settings = std::make_unique<juce::DynamicObject>();
+    auto settings = std::make_unique<Object>();
     settings->setProperty ("uiScale", 1.0);
     settings->setProperty ("contrast", "high");
     settings->setProperty ("theme", "white");
-    return juce::var (settings.release());
+    return toVar (std::move (settings));
+}
+
+juce::var setEditorSizeNative (juce::Component::SafePointer<juce::DocumentWindow> window, const Arguments& args)
+{
+    if (args.size() >= 2)
+    {
+        const auto width = editorSide (args[0]);
+        const auto height = editorSide (args[1]);
+        juce::MessageManager::callAsync ([window, width, height] { applyEditorSize (window, width, height); });
+    }
+
+    return true;
+}
+
+void applyEditorSize (juce::Component::SafePointer<juce::DocumentWindow> window, int width, int height)
+{
+    auto* target = window.getComponent();
+
+    if (target == nullptr)
+        return;
+
+    const auto border = target->getContentComponentBorder();
+    target->setBounds (target->getX(), target->getY(),
+                       width + border.getLeft() + border.getRight(),
+                       height + border.getTop() + border.getBottom());
 }
 } // namespace NativeFunctions

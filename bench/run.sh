@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release tree with the benchmarks and runs them; every benchmark prints its ratio.
-# Not part of the test command. Usage: bench/run.sh [digest|idle|installer]   (default: all)
+# Not part of the test command. Usage: bench/run.sh [digest|state|idle|installer]   (default: all)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/bench"
@@ -17,6 +17,11 @@ if [ "$which" = all ] || [ "$which" = digest ]; then
     echo "== $(basename "$bench")"
     "$bench"
   done
+fi
+
+if [ "$which" = all ] || [ "$which" = state ]; then
+  echo "== getState against the plug-in scan it contains"
+  "$build/bench/bench_get_state"
 fi
 
 if [ "$which" = all ] || [ "$which" = installer ]; then

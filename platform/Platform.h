@@ -11,6 +11,7 @@
 #include "platform/ElevatedProcess.h"
 #include "platform/FileCopy.h"
 #include "platform/FileDigest.h"
+#include "platform/MailLauncher.h"
 #include "platform/PathAttributes.h"
 #include "platform/PluginFolders.h"
 #include "platform/Sha256Stream.h"

@@ -1,0 +1,246 @@
+#include "app/UiState.h"
+
+#include "app/HelpLinks.h"
+#include "services/AppInfo.h"
+#include "services/KnownProducts.h"
+#include "services/Notices.h"
+#include "services/PluginScan.h"
+#include "services/SelfUpdate.h"
+#include "services/Versions.h"
+
+namespace
+{
+using Object = juce::DynamicObject;
+
+juce::var toVar (std::unique_ptr<Object> object)
+{
+    return juce::var (object.release());
+}
+
+juce::var toVarArray (const juce::StringArray& texts)
+{
+    juce::Array<juce::var> list;
+    for (const auto& text : texts)
+        list.add (text);
+    return list;
+}
+
+/** A file's last-write time in whole seconds since 1970 (0 when it cannot be read). */
+juce::int64 lastWriteSeconds (const juce::File& file)
+{
+    return juce::jmax ((juce::int64) 0, file.getLastModificationTime().toMilliseconds()) / 1000;
+}
+
+/** The group whose bundle identifier is this one; the later in scan order should two match. */
+const dock::PluginGroup* findGroup (const std::vector<dock::PluginGroup>& groups, const juce::String& bundleId)
+{
+    const dock::PluginGroup* found = nullptr;
+    for (const auto& group : groups)
+        if (group.bundleId == bundleId)
+            found = &group;
+    return found;
+}
+
+const dock::KnownProduct* findKnownByBundleId (const juce::String& bundleId)
+{
+    for (const auto& known : dock::knownProducts())
+        if (known.bundleId == bundleId)
+            return &known;
+    return nullptr;
+}
+
+juce::var locationObject (const dock::PluginLocation& location)
+{
+    auto object = std::make_unique<Object>();
+    object->setProperty ("format", location.format == dock::pluginFormat::vst3 ? "VST3" : "AU");
+    object->setProperty ("scope", location.scope == dock::pluginScope::system ? "System" : "User");
+    object->setProperty ("version", location.version);
+    object->setProperty ("path", location.path.getFullPathName());
+    return toVar (std::move (object));
+}
+
+/** A cached file of the product; only a file lying directly in the folder counts, so an id from the
+    catalogue that names a path elsewhere finds nothing. */
+bool isCachedFile (const juce::File& file, const juce::File& folder)
+{
+    return file.existsAsFile() && file.getParentDirectory() == folder;
+}
+
+void setMascotAddresses (Object& entry, const juce::String& productId)
+{
+    const auto folder = dock::getMascotsDirectory();
+    const auto image = folder.getChildFile (productId + ".svg");
+    const auto module = folder.getChildFile (productId + ".mjs");
+    const auto version = juce::String (juce::jmax (lastWriteSeconds (image), lastWriteSeconds (module)));
+
+    entry.setProperty ("mascot", isCachedFile (image, folder) ? "/mascots/" + productId + ".svg?v=" + version : juce::String());
+    entry.setProperty ("mascotModule", isCachedFile (module, folder) ? "/mascots/" + productId + ".mjs?v=" + version : juce::String());
+}
+
+void setInstallState (Object& entry, const dock::CatalogProduct& product, const dock::PluginGroup* group)
+{
+    if (group == nullptr)
+    {
+        entry.setProperty ("installed", false);
+        entry.setProperty ("installedVersion", juce::var());
+        entry.setProperty ("duplicate", false);
+        entry.setProperty ("conflict", false);
+        entry.setProperty ("update", false);
+        entry.setProperty ("locations", juce::Array<juce::var>());
+        return;
+    }
+
+    const auto lowest = dock::installedVersionForUpdate (*group);
+    const auto latest = UiState::latestVersionOf (product);
+    const bool update = latest.isNotEmpty() && dock::compareVersions (lowest, latest) < 0;
+
+    juce::Array<juce::var> locations;
+    for (const auto& location : group->locations)
+        locations.add (locationObject (location));
+
+    entry.setProperty ("installed", true);
+    entry.setProperty ("installedVersion", update ? lowest : dock::highestInstalledVersion (*group));
+    entry.setProperty ("duplicate", dock::hasDuplicateFormat (*group));
+    entry.setProperty ("conflict", dock::hasVersionConflict (*group));
+    entry.setProperty ("update", update);
+    entry.setProperty ("locations", locations);
+}
+
+juce::var catalogEntry (const dock::CatalogProduct& product, const std::vector<dock::PluginGroup>& groups)
+{
+    auto entry = std::make_unique<Object>();
+    entry->setProperty ("id", product.id);
+    entry->setProperty ("name", product.name);
+    entry->setProperty ("tagline", product.tagline);
+    setMascotAddresses (*entry, product.id);
+    entry->setProperty ("mascotMotion", product.mascotMotion);
+    entry->setProperty ("landingUrl", product.landingUrl);
+    entry->setProperty ("shopUrl", product.shopUrl);
+    entry->setProperty ("latest", UiState::latestVersionOf (product));
+    entry->setProperty ("latestChannel", UiState::isBetaOnly (product) ? "beta" : "stable");
+
+    const auto* known = dock::findKnownProduct (product.id);
+    setInstallState (*entry, product, known != nullptr ? findGroup (groups, known->bundleId) : nullptr);
+    return toVar (std::move (entry));
+}
+
+juce::var orphanEntry (const dock::PluginGroup& group, const dock::KnownProduct* known)
+{
+    auto entry = std::make_unique<Object>();
+    entry->setProperty ("id", known != nullptr ? known->slug : group.bundleId);
+    entry->setProperty ("name", known != nullptr ? known->displayName : group.name);
+    entry->setProperty ("tagline", juce::String());
+    entry->setProperty ("installed", true);
+    entry->setProperty ("installedVersion", dock::highestInstalledVersion (group));
+    entry->setProperty ("duplicate", dock::hasDuplicateFormat (group));
+    entry->setProperty ("conflict", dock::hasVersionConflict (group));
+    entry->setProperty ("update", false);
+    entry->setProperty ("orphan", true);
+    return toVar (std::move (entry));
+}
+
+juce::var productList (const dock::CatalogSnapshot& snapshot, const std::vector<dock::PluginGroup>& groups)
+{
+    juce::Array<juce::var> products;
+    juce::StringArray listedIds;
+
+    for (const auto& product : snapshot.products)
+    {
+        products.add (catalogEntry (product, groups));
+        listedIds.add (product.id);
+    }
+
+    for (const auto& group : groups)
+    {
+        const auto* known = findKnownByBundleId (group.bundleId);
+        const auto id = known != nullptr ? known->slug : group.bundleId;
+
+        if (! listedIds.contains (id))
+            products.add (orphanEntry (group, known));
+    }
+
+    return products;
+}
+
+juce::var appUpdateObject (const dock::AppUpdateInfo& offer, dock::SelfUpdater& selfUpdater)
+{
+    auto update = std::make_unique<Object>();
+    update->setProperty ("state", UiState::updateStateWord (dock::getUpdateStatus (dock::appVersion, offer)));
+    update->setProperty ("version", offer.version);
+    update->setProperty ("released", offer.released);
+    update->setProperty ("size", (double) offer.size);
+    selfUpdater.poll();
+    update->setProperty ("busy", selfUpdater.isBusy());
+    selfUpdater.poll();
+    update->setProperty ("ready", selfUpdater.isReady());
+    update->setProperty ("changelog", toVarArray (offer.changelog));
+    return toVar (std::move (update));
+}
+
+juce::var noticeObject (const std::vector<dock::Notice>& notices, const juce::StringArray& dismissedIds)
+{
+    const auto now = juce::Time::currentTimeMillis();
+    const auto* notice = dock::pickNotice (notices, dismissedIds, now);
+
+    if (notice == nullptr)
+        return {};
+
+    const auto folder = dock::getBannersDirectory();
+    const auto banner = folder.getChildFile (notice->id + ".svg");
+
+    if (! isCachedFile (banner, folder))
+        return {};
+
+    auto object = std::make_unique<Object>();
+    object->setProperty ("id", notice->id);
+    object->setProperty ("image", "/banners/" + notice->id + ".svg?v=" + juce::String (lastWriteSeconds (banner)));
+    object->setProperty ("url", notice->url.startsWith ("https://") ? notice->url : juce::String());
+    return toVar (std::move (object));
+}
+} // namespace
+
+juce::var UiState::buildUiState (ManagerController& controller)
+{
+    return buildUiState (controller, dock::getPluginFolders());
+}
+
+juce::var UiState::buildUiState (ManagerController& controller, const std::vector<dock::PluginFolder>& pluginFolders)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto snapshot = controller.releaseIndex.getSnapshot();
+    const auto groups = dock::scanInstalledPlugins (pluginFolders, dock::knownBundleIds());
+
+    auto state = std::make_unique<Object>();
+    state->setProperty ("products", productList (snapshot, groups));
+    state->setProperty ("appUpdate", appUpdateObject (snapshot.manager, controller.selfUpdater));
+    state->setProperty ("notice", noticeObject (snapshot.notices, controller.dismissedNotices.ids));
+    state->setProperty ("catalogReady", ! snapshot.products.empty());
+    state->setProperty ("fetchedAt", snapshot.fetchedAt);
+    state->setProperty ("appVersion", dock::appVersion);
+    state->setProperty ("buildStamp", dock::buildStamp());
+    state->setProperty ("downloadsUrl", dock::help::downloadsUrl());
+    state->setProperty ("supportMail", dock::help::supportMail());
+    return toVar (std::move (state));
+}
+
+juce::String UiState::latestVersionOf (const dock::CatalogProduct& product)
+{
+    return product.latestStable.isNotEmpty() ? product.latestStable : product.latestBeta;
+}
+
+bool UiState::isBetaOnly (const dock::CatalogProduct& product)
+{
+    return product.latestStable.isEmpty() && product.latestBeta.isNotEmpty();
+}
+
+juce::String UiState::updateStateWord (int status)
+{
+    switch (status)
+    {
+        case dock::updateStatus::required:  return "required";
+        case dock::updateStatus::available: return "available";
+        case dock::updateStatus::upToDate:  return "upToDate";
+        default:                            return "unknown";
+    }
+}

@@ -1,0 +1,20 @@
+#include "platform/MailLauncher.h"
+
+#include "platform/windows/WideText.h"
+
+#include <cstdint>
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace platform
+{
+bool openMailAddress (const std::string& mailtoAddress)
+{
+    const auto address = windows::toWide (mailtoAddress);
+    const auto result = ShellExecuteW (nullptr, nullptr, address.c_str(), L"", nullptr, SW_SHOWDEFAULT);
+
+    // The answer is an HINSTANCE only for compatibility: values up to 32 are error codes.
+    return reinterpret_cast<uintptr_t> (result) > 32;
+}
+} // namespace platform

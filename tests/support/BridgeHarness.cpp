@@ -1,0 +1,126 @@
+#include "tests/support/BridgeHarness.h"
+
+#include "app/Launchers.h"
+#include "app/ManagerWindow.h"
+#include "services/ReleaseIndex.h"
+#include "tests/support/SignedFixtures.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace testenv
+{
+BridgeHarness::BridgeHarness (const dock::DownloadHost& host)
+    : controller (std::make_unique<ManagerController> (host)),
+      options (ManagerWindow::browserOptionsFor (*controller, nullptr))
+{
+    Launchers::get().openInBrowser = [this] (const juce::URL& url) { openedUrls.add (url.toString (true)); };
+    Launchers::get().openMail = [this] (const juce::String& address)
+    {
+        openedMails.add (address);
+        return mailAccepted;
+    };
+    const auto reveal = [this] (const juce::File& file) { revealed.add (file.getFullPathName()); };
+    controller->installer.setRevealer (reveal);
+    controller->selfUpdater.setRevealer (reveal);
+    controller->selfUpdater.setQuitRequest ([this] { ++quitRequests; });
+}
+
+BridgeHarness::~BridgeHarness()
+{
+    controller.reset();
+    Launchers::get() = Launchers::system();
+}
+
+std::shared_ptr<BridgeHarness::Pending> BridgeHarness::begin (const juce::String& name, const juce::Array<juce::var>& args)
+{
+    auto pending = std::make_shared<Pending>();
+    const auto& functions = options.getNativeFunctions();
+    const auto found = functions.find (juce::Identifier (name));
+
+    if (found == functions.end())
+    {
+        ADD_FAILURE() << "no native function " << name;
+        return pending;
+    }
+
+    found->second (args, [pending] (juce::var result)
+                   {
+                       ++pending->answers;
+                       pending->result = result;
+                   });
+    return pending;
+}
+
+bool BridgeHarness::waitFor (const Pending& pending, int timeoutMs)
+{
+    return pumpMessagesUntil ([&pending] { return pending.answers > 0; }, timeoutMs);
+}
+
+juce::String BridgeHarness::call (const juce::String& name, const juce::Array<juce::var>& args)
+{
+    const auto pending = begin (name, args);
+
+    if (! waitFor (*pending))
+        return "<unanswered>";
+
+    EXPECT_EQ (pending->answers, 1) << name << " answered more than once";
+    return json (pending->result);
+}
+
+juce::StringArray BridgeHarness::registeredNames() const
+{
+    juce::StringArray names;
+    for (const auto& entry : options.getNativeFunctions())
+        names.add (entry.first.toString());
+    names.sort (false);
+    return names;
+}
+
+juce::String BridgeHarness::json (const juce::var& answer)
+{
+    return juce::JSON::toString (answer, true);
+}
+
+juce::String BridgeHarness::refresh()
+{
+    return call ("refreshCatalog");
+}
+
+juce::File BridgeHarness::signedInstaller()
+{
+    static TempFolder folder;
+    static const juce::File made = [] {
+        const auto support = juce::File (PLUGDOCK_SOURCE_DIR).getChildFile ("tests/support");
+        const auto unsignedFile = folder / "unsigned.exe";
+        const auto signedFile = folder / "signed.exe";
+        juce::String output;
+        EXPECT_EQ (runCommand ({ "python3", support.getChildFile ("make-test-pe.py").getFullPathName(), "pe32plus",
+                                 unsignedFile.getFullPathName(), "20000" }, &output), 0) << output;
+        EXPECT_EQ (runCommand ({ "bash", support.getChildFile ("sign-with-vanto.sh").getFullPathName(),
+                                 unsignedFile.getFullPathName(), signedFile.getFullPathName() }, &output), 0) << output;
+        return signedFile;
+    }();
+    return made;
+}
+
+juce::File BridgeHarness::userPluginFolder()
+{
+    return fakeHome().getChildFile (".vst3");
+}
+
+juce::File BridgeHarness::makeBundle (const juce::File& folder, const juce::String& fileName, const juce::String& bundleId,
+                                      const juce::String& version, const juce::String& name)
+{
+    const auto bundle = folder.getChildFile (fileName);
+    bundle.getChildFile ("Contents/x86_64-linux").createDirectory();
+    bundle.getChildFile ("Contents/x86_64-linux/plugin.so").replaceWithText ("binary");
+    bundle.getChildFile ("Contents/Info.plist")
+        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                          "<key>CFBundleName</key><string>" + name + "</string>"
+                          "<key>CFBundleIdentifier</key><string>" + bundleId + "</string>"
+                          "<key>CFBundleShortVersionString</key><string>" + version + "</string>"
+                          "</dict></plist>\n");
+    return bundle;
+}
+} // namespace testenv
