@@ -215,7 +215,7 @@ class Journeys(ProgramTestCase):
         self.page.wait_for("return document.getElementById('helpBackdrop').classList.contains('open');",
                            what="the help dialog")
         self.assertEqual(self.page.run("return document.getElementById('helpMail').value;"), "support@vanto-audio.com")
-        self.x.run("xdotool", "key", "--window", str(window), "Escape")
+        self.x.run("xdotool", "key", "Escape")   # to the focused window, as a keyboard would
         self.page.wait_for("return !document.getElementById('helpBackdrop').classList.contains('open');",
                            what="the help dialog closed")
 
