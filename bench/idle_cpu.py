@@ -1,25 +1,30 @@
-"""CPU use of the real program with its window open and idle, against one busy core.
+"""CPU use and wake-ups of the real program with its window open and idle, beside a bare JUCE window.
 
-Starts the program under a private Xvfb, waits until the page has booted, then counts the CPU time
-(user + system, /proc/<pid>/stat) of the program and its web-view helper processes over 10 s. In
-the same 10 s a busy loop runs as the reference for "one core", so the ratio holds on a loaded
-machine too. Goal: under 0.5 % of one core.
+Starts the program and a bare JUCE 7 window of the same size side by side, each under its own
+private Xvfb, waits until both windows show and the page has settled (WebKit tidies up after the
+page loads for several seconds), then measures both over the same window of time:
 
-A bare JUCE 7 window of the same size is measured the same way: JUCE 7's Linux windows run a
-display-refresh timer of their own, a floor that the program cannot lower.
+- CPU time (user + system, /proc/<pid>/stat) of each process tree, against a busy loop that runs
+  in the same window as the reference for "one core", so the figures hold on a loaded machine;
+- wake-ups per second of every thread (voluntary + involuntary context switches,
+  /proc/<pid>/task/<tid>/status), by thread name; the program's own workers are named "vanto-*".
 
-A third run shows the scene alive: the data folder holds a cached catalogue of three products with
-the sample mascots (tests/fixtures/mascots) and two of them are installed, so a walker and a flyer
-move about the campfire (timers at 110 ms and 90 ms, stepped CSS animations) beside a ghost. No
-network is needed: the page shows the cached catalogue.
+JUCE 7's Linux windows run a display-refresh timer of their own, a floor that the program cannot
+lower: the goal is the program at most 1.1 times the bare window, and none of our own threads
+waking while idle.
+
+With IDLE_SCENE=1 the scene is alive: the program's data folder holds a cached catalogue of three
+products with the sample mascots (tests/fixtures/mascots), two of them installed, so a walker and a
+flyer move about the campfire (timers at 110 ms and 90 ms, stepped CSS animations) beside a ghost.
+No network is needed: the page shows the cached catalogue.
 
 Usage: python3 bench/idle_cpu.py [APP [BARE-WINDOW]]
-       (defaults: build/release/app/PlugDock, build/release/bench/bench_bare_window;
-        or: cmake --build build/release --target bench_idle_cpu with -DPLUGDOCK_BUILD_BENCH=ON)
+       (or: bench/run.sh idle, which builds both)
 """
+import collections
 import json
-import os
 import shutil
+import os
 import subprocess
 import sys
 import time
@@ -28,11 +33,13 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from xsession import XSession, private_user_folders  # noqa: E402
 
-APP = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release", "app", "PlugDock")
-BARE = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "release", "bench", "bench_bare_window")
-WINDOW_SECONDS = 10.0
-SETTLE_SECONDS = 5.0
-GOAL_PERCENT = 0.5
+APP = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench", "app", "PlugDock")
+BARE = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "bench", "bench", "bench_bare_window")
+SETTLE_SECONDS = float(os.environ.get("IDLE_SETTLE_SECONDS", "10"))
+WINDOW_SECONDS = float(os.environ.get("IDLE_WINDOW_SECONDS", "60"))
+GOAL_RATIO = 1.1
+OUR_THREADS = "vanto-"
+SCENE = os.environ.get("IDLE_SCENE") == "1"
 MASCOTS = os.path.join(ROOT, "tests", "fixtures", "mascots")
 # (id, name, mascot, motion, installed bundle folder and identifier or None)
 SCENE_PRODUCTS = [
@@ -40,7 +47,6 @@ SCENE_PRODUCTS = [
     ("zirplon", "Zirplon", "flyer", "fly", ("Zirplon.vst3", "com.vanto-audio.zirplon")),
     ("bromvex-lite", "Bromvex Lite", "walker", "walk", None),
 ]
-WALKER_BODY = "#5D8A4A"
 BUSY_LOOP = "import time\nend = time.monotonic() + %f\nwhile time.monotonic() < end: pass\n"
 
 
@@ -71,12 +77,41 @@ def process_tree(pid):
     return tree
 
 
-def tree_ticks(pids):
-    return {pid: ticks(pid) for pid in pids}
+def thread_switches(pids):
+    """{(pid, tid): (name, context switches so far)} for every thread of the processes."""
+    found = {}
+    for pid in pids:
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"/proc/{pid}/task/{tid}/status") as f:
+                    status = dict(line.split(":", 1) for line in f.read().splitlines() if ":" in line)
+                name = status["Name"].strip()
+                switches = int(status["voluntary_ctxt_switches"]) + int(status["nonvoluntary_ctxt_switches"])
+                found[(pid, int(tid))] = (name, switches)
+            except (OSError, KeyError, ValueError):
+                pass
+    return found
 
 
-def spent(before, after):
+def snapshot(pids):
+    return {pid: ticks(pid) for pid in pids}, thread_switches(pids)
+
+
+def cpu_spent(before, after):
     return sum(after[p] - before[p] for p in before if before[p] is not None and after.get(p) is not None)
+
+
+def wakeups_by_name(before, after):
+    """Wake-ups per thread name over the window, summed over threads of the same name."""
+    counts = collections.Counter()
+    for key, (name, switches) in after.items():
+        if key in before:
+            counts[name] += switches - before[key][1]
+    return counts
 
 
 def with_scene(folders):
@@ -100,64 +135,76 @@ def with_scene(folders):
         json.dump({"fetchedAt": "2026-12-14T12:00:00.000+00:00", "catalog": {"products": products}}, f)
 
 
-def shows_walker(x, window):
-    """Whether the sample walker's body colour shows in the window's display area."""
-    shot = os.path.join(ROOT, "build", "bench-idle-scene.png")
-    os.makedirs(os.path.dirname(shot), exist_ok=True)
-    x.screenshot(shot, window)
-    out = subprocess.run(["convert", shot, "-crop", "520x122+20+60", "+repage", "-fill", "black", "-fuzz", "3%",
-                          "+opaque", WALKER_BODY, "-format", "%[fx:mean>0]", "info:"],
-                         capture_output=True, text=True).stdout.strip()
-    return out == "1"
+class Running:
+    """One program under its own X server."""
 
+    def __init__(self, program, title, prepare=None):
+        self.program, self.title, self.prepare = program, title, prepare
 
-def measure(program, title, settle, prepare=None):
-    """CPU ticks of a program's process tree over the window, and of a busy core in the same window.
-    With `prepare`, also whether the sample walker showed in the display."""
-    base, folders = private_user_folders()
-    if prepare:
-        prepare(folders)
-    drawn = None
-    with XSession() as x:
-        app = subprocess.Popen([program], env=x.env(**folders), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def __enter__(self):
+        base, folders = private_user_folders()
+        if self.prepare:
+            self.prepare(folders)
+        self.x = XSession().__enter__()
+        self.process = subprocess.Popen([self.program], env=self.x.env(**folders),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def wait_shown(self):
+        self.x.wait_for_window(self.title, timeout=120)
+
+    def __exit__(self, *exc):
         try:
-            window = x.wait_for_window(title, timeout=60)
-            time.sleep(settle)  # page loaded and booted; from here on nothing should run
-
-            pids = process_tree(app.pid)
-            busy = subprocess.Popen([sys.executable, "-c", BUSY_LOOP % WINDOW_SECONDS])
-            before, busy_before = tree_ticks(pids), ticks(busy.pid)
-            time.sleep(WINDOW_SECONDS)
-            after, busy_after = tree_ticks(pids), ticks(busy.pid)
-            busy.wait()
-            if prepare:
-                drawn = shows_walker(x, window)
+            self.process.terminate()
+            self.process.wait(timeout=60)
         finally:
-            app.terminate()
-            app.wait(timeout=30)
-    shutil.rmtree(base, ignore_errors=True)
-    return spent(before, after), max(1, (busy_after or busy_before) - busy_before), len(pids), drawn
+            self.x.__exit__(*exc)
+
+
+def report(label, cpu, reference, wakeups, seconds):
+    print(f"  {label}: {cpu} / {reference} ticks = {100.0 * cpu / reference:.3f} % of one core")
+    for name, count in sorted(wakeups.items(), key=lambda item: -item[1]):
+        ours = "  (ours)" if name.startswith(OUR_THREADS) else ""
+        print(f"      {name:<20} {count / seconds:8.2f} wake-ups/s{ours}")
 
 
 def main():
     for path in (APP, BARE):
         if not os.access(path, os.X_OK):
-            sys.exit(f"no program at {path}: configure with -DPLUGDOCK_BUILD_BENCH=ON and build target bench_idle_cpu")
+            sys.exit(f"no program at {path}: bench/run.sh idle builds it")
 
-    program, program_ref, processes, _ = measure(APP, "VANTO Plugdock", SETTLE_SECONDS)
-    scene, scene_ref, _, drawn = measure(APP, "VANTO Plugdock", SETTLE_SECONDS, prepare=with_scene)
-    bare, bare_ref, _, _ = measure(BARE, "Bare JUCE window", 2.0)
-    program_percent = 100.0 * program / program_ref
-    scene_percent = 100.0 * scene / scene_ref
-    bare_percent = 100.0 * bare / bare_ref
+    with Running(APP, "VANTO Plugdock", with_scene if SCENE else None) as app, Running(BARE, "Bare JUCE window") as bare:
+        app.wait_shown()
+        bare.wait_shown()
+        time.sleep(SETTLE_SECONDS)  # the page has loaded; WebKit's clean-up after it is over
 
-    print(f"idle window, {WINDOW_SECONDS:.0f} s each, CPU ticks (user + system) against one busy core")
-    print(f"  Plug Dock ({processes} processes): {program} / {program_ref} ticks = {program_percent:.3f} % of one core")
-    print(f"  Plug Dock, live scene:          {scene} / {scene_ref} ticks = {scene_percent:.3f} % of one core"
-          + ("" if drawn else "  (the walker did not show: the scene was not alive)"))
-    print(f"  bare JUCE 7 window:             {bare} / {bare_ref} ticks = {bare_percent:.3f} % of one core")
-    print(f"  Plug Dock above the bare window: {program_percent - bare_percent:.3f} % of one core")
-    print(f"  goal: under {GOAL_PERCENT} % -> " + ("met" if program_percent < GOAL_PERCENT else "not met"))
+        app_pids, bare_pids = process_tree(app.process.pid), process_tree(bare.process.pid)
+        busy = subprocess.Popen([sys.executable, "-c", BUSY_LOOP % WINDOW_SECONDS])
+        busy_before = ticks(busy.pid)
+        app_before, bare_before = snapshot(app_pids), snapshot(bare_pids)
+        began = time.monotonic()
+        time.sleep(WINDOW_SECONDS)  # the measuring window itself
+        app_after, bare_after = snapshot(app_pids), snapshot(bare_pids)
+        seconds = time.monotonic() - began
+        busy_after = ticks(busy.pid)
+        busy.wait()
+
+    reference = max(1, (busy_after or busy_before) - busy_before)
+    app_cpu, bare_cpu = cpu_spent(app_before[0], app_after[0]), cpu_spent(bare_before[0], bare_after[0])
+    app_wakeups = wakeups_by_name(app_before[1], app_after[1])
+    bare_wakeups = wakeups_by_name(bare_before[1], bare_after[1])
+    ours_waking = {n: c for n, c in app_wakeups.items() if n.startswith(OUR_THREADS) and c > 0}
+
+    print(("live scene" if SCENE else "idle") + f", {SETTLE_SECONDS:.0f} s to {SETTLE_SECONDS + WINDOW_SECONDS:.0f} s after both windows show, "
+          f"side by side; load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    report(f"Plug Dock ({len(app_pids)} processes)", app_cpu, reference, app_wakeups, seconds)
+    report("bare JUCE 7 window", bare_cpu, reference, bare_wakeups, seconds)
+    ratio = app_cpu / max(1, bare_cpu)
+    print(f"  CPU ratio Plug Dock / bare window: {ratio:.2f} (goal {GOAL_RATIO} or less)")
+    print(f"  wake-ups/s, all threads: Plug Dock {sum(app_wakeups.values()) / seconds:.1f}, "
+          f"bare window {sum(bare_wakeups.values()) / seconds:.1f}")
+    print("  our own threads while idle: " + ("none woke" if not ours_waking else
+          ", ".join(f"{n} {c / seconds:.2f}/s" for n, c in ours_waking.items())))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 
 #include "platform/AppDataFolder.h"
 #include "platform/CodeSignature.h"
+#include "platform/CodeSignatureDigest.h"
 #include "platform/DownloadsFolder.h"
 #include "platform/ElevatedProcess.h"
 #include "platform/FileCopy.h"

@@ -1,6 +1,7 @@
 #include "services/DownloadVerification.h"
 
 #include "platform/CodeSignature.h"
+#include "platform/CodeSignatureDigest.h"
 #include "platform/FileDigest.h"
 
 namespace dock
@@ -25,7 +26,14 @@ SignatureResult signatureOutcome (bool trusted, const juce::String& signerName, 
 
 SignatureResult verifyPublisherSignature (const juce::File& file, const juce::String& expectedPublisher)
 {
-    const auto signature = platform::verifyCodeSignature (file.getFullPathName().toStdString());
+    return verifyPublisherSignature (file, expectedPublisher, nullptr);
+}
+
+SignatureResult verifyPublisherSignature (const juce::File& file, const juce::String& expectedPublisher,
+                                          const platform::CodeSignatureDigest* arrived)
+{
+    const auto path = file.getFullPathName().toStdString();
+    const auto signature = arrived != nullptr ? arrived->verify (path) : platform::verifyCodeSignature (path);
     return signatureOutcome (signature.trusted, juce::String::fromUTF8 (signature.signerName.c_str()), expectedPublisher);
 }
 } // namespace dock

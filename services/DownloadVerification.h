@@ -5,6 +5,11 @@
 
 #include "services/JuceCore.h"
 
+namespace platform
+{
+class CodeSignatureDigest;
+}
+
 namespace dock
 {
 /** The outcome of the publisher-signature check. */
@@ -31,6 +36,11 @@ juce::String fileSha256Hex (const juce::File& file);
 /** Accepts the file only when the platform trusts its Authenticode signature and the first
     signer's common name equals the expected publisher exactly (letter case and blanks count). */
 SignatureResult verifyPublisherSignature (const juce::File& file, const juce::String& expectedPublisher);
+
+/** The same check, taking what was computed from the file's bytes as they arrived (see
+    GrowingFileDigest) where it still fits the file; nullptr: the check reads the file. */
+SignatureResult verifyPublisherSignature (const juce::File& file, const juce::String& expectedPublisher,
+                                          const platform::CodeSignatureDigest* arrived);
 
 /** The outcome rule behind verifyPublisherSignature, given the platform's answer. */
 SignatureResult signatureOutcome (bool trusted, const juce::String& signerName, const juce::String& expectedPublisher);

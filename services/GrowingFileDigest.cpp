@@ -34,6 +34,7 @@ juce::int64 GrowingFileDigest::catchUp (juce::int64 maxBytes)
         }
         if (got == 0)
             break;
+        signature.update (buffer.getData(), (size_t) got);
         done += got;
     }
 
@@ -49,6 +50,13 @@ juce::String GrowingFileDigest::finish()
     if (failed || hashed != file.getSize())
         return {};
 
-    return juce::String (sha.finishHex().c_str());
+    const auto hex = sha.finishHex();
+    finished = ! hex.empty();
+    return juce::String (hex.c_str());
+}
+
+const platform::CodeSignatureDigest* GrowingFileDigest::signatureDigest() const
+{
+    return finished ? &signature : nullptr;
 }
 } // namespace dock

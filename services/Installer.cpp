@@ -144,10 +144,12 @@ void Installer::run()
     }
 
     juce::String failure;
+    std::unique_ptr<GrowingFileDigest> arrived; // taken from the stored download's bytes; none for a reused file
 
     for (int attempt = 1; attempt <= maxAttempts && ! downloaded && ! threadShouldExit(); ++attempt)
     {
-        const auto outcome = runAttempt (job, attempt, failure);
+        auto digest = std::make_unique<GrowingFileDigest> (job.part);
+        const auto outcome = runAttempt (job, attempt, *digest, failure);
 
         if (outcome == AttemptOutcome::notStored)
             return;
@@ -155,6 +157,7 @@ void Installer::run()
             break;
         if (outcome == AttemptOutcome::stored)
         {
+            arrived = std::move (digest);
             downloaded = true;
             break;
         }
@@ -182,7 +185,7 @@ void Installer::run()
     }
 
     progress (checking, texts::checkingSignature, 0);
-    const auto signature = verifyPublisherSignature (job.target, companyName);
+    const auto signature = verifyPublisherSignature (job.target, companyName, arrived != nullptr ? arrived->signatureDigest() : nullptr);
     if (! signature.ok)
     {
         job.target.deleteFile();
@@ -199,7 +202,7 @@ void Installer::run()
     deliver (job);
 }
 
-Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, juce::String& failure)
+Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, GrowingFileDigest& digest, juce::String& failure)
 {
     progress (downloading, texts::downloadingPrefix + job.name, attempt);
     setBytes (0, job.request.expectedSize);
@@ -215,13 +218,11 @@ Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, ju
         return AttemptOutcome::failed;
     }
 
-    // While the transfer runs, the worker hashes what has arrived, so that the digest test after
-    // it has only the tail left to read; with nothing new to hash it sleeps on its event.
-    GrowingFileDigest digest (job.part);
-    const bool hashWhileLoading = job.request.sha256.isNotEmpty();
-
+    // While the transfer runs, the worker hashes what has arrived (the file's SHA-256 and what the
+    // signature check needs), so that the tests after it have only the tail left to read; with
+    // nothing new to hash it sleeps on its event.
     while (! sink.hasFinished() && ! threadShouldExit())
-        if (! (hashWhileLoading && digest.catchUp (hashSliceBytes) > 0))
+        if (digest.catchUp (hashSliceBytes) == 0)
             wait (waitSliceMs);
 
     if (! sink.hasFinished())
@@ -260,10 +261,11 @@ Installer::AttemptOutcome Installer::checkAndStore (const Job& job, GrowingFileD
         return AttemptOutcome::failed;
     }
 
+    // The digest taken during the transfer, or, should that have failed, the file's own. It is
+    // finished even when the request names none, for the signature check's part of the pass.
+    auto actual = digest.finish();
     if (job.request.sha256.isNotEmpty())
     {
-        // The digest taken during the transfer, or, should that have failed, the file's own.
-        auto actual = digest.finish();
         if (actual.isEmpty())
             actual = fileSha256Hex (job.part);
 

@@ -143,7 +143,7 @@ private:
     DownloadHost host;
     Revealer revealer;
 
-    AttemptOutcome runAttempt (const Job& job, int attempt, juce::String& failure);
+    AttemptOutcome runAttempt (const Job& job, int attempt, GrowingFileDigest& digest, juce::String& failure);
     AttemptOutcome checkAndStore (const Job& job, GrowingFileDigest& digest, juce::String& failure);
     void waitBeforeRetry (int delayMs);
     void deliver (const Job& job);

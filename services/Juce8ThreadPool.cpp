@@ -9,7 +9,6 @@ namespace dock::juce8
 {
 namespace
 {
-    constexpr int idleWaitMs = 500;
     constexpr int destructorJobWaitMs = 5000;
     constexpr int destructorThreadStopMs = 500;
     constexpr int finishedPollMs = 20;
@@ -109,14 +108,54 @@ public:
 
     void run() override
     {
+        // Sleeps until addJob or the pool's tear-down wakes it: nothing runs while there is no work.
         while (! threadShouldExit())
             if (! queue->runNextJob())
-                wait (idleWaitMs);
+                wait (-1);
     }
 
 private:
     std::shared_ptr<Queue> queue;
 };
+
+//==============================================================================
+/** Pool threads that were still inside a job when their pool was destroyed. The process must not
+    end under a running thread (its job would meet freed statics, or die half done), so JUCE's
+    shutdown deletes this keeper, which waits for each of them; ones that ended earlier are
+    reclaimed whenever another arrives. */
+class Stragglers : private juce::DeletedAtShutdown
+{
+public:
+    ~Stragglers() override
+    {
+        std::vector<std::unique_ptr<juce::Thread>> last;
+        {
+            const juce::ScopedLock sl (lock);
+            last.swap (threads);
+        }
+
+        for (auto& thread : last)
+            thread->waitForThreadToExit (-1);
+
+        clearSingletonInstance();
+    }
+
+    void adopt (std::unique_ptr<juce::Thread> straggler)
+    {
+        const juce::ScopedLock sl (lock);
+        threads.erase (std::remove_if (threads.begin(), threads.end(), [] (auto& t) { return ! t->isThreadRunning(); }),
+                       threads.end());
+        threads.push_back (std::move (straggler));
+    }
+
+    JUCE_DECLARE_SINGLETON (Stragglers, false)
+
+private:
+    juce::CriticalSection lock;
+    std::vector<std::unique_ptr<juce::Thread>> threads;
+};
+
+JUCE_IMPLEMENT_SINGLETON (Stragglers)
 
 //==============================================================================
 ThreadPool::ThreadPool (const ThreadPoolOptions& options)
@@ -204,10 +243,8 @@ void ThreadPool::stopThreads()
         if (worker->waitForThreadToExit (destructorThreadStopMs))
             continue;
 
-        // Still inside a job: let it end on its own and reclaim the thread afterwards.
-        std::shared_ptr<Worker> straggler (std::move (worker));
-        if (! juce::Thread::launch ([straggler] { straggler->waitForThreadToExit (-1); }))
-            std::make_unique<std::shared_ptr<Worker>> (straggler).release(); // cannot reclaim: keep it alive
+        // Still inside a job: it ends on its own once the job returns, and JUCE's shutdown waits for it.
+        Stragglers::getInstance()->adopt (std::move (worker));
     }
 
     workers.clear();

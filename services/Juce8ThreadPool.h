@@ -39,8 +39,10 @@ struct ThreadPoolOptions
 
     Behaves as JUCE's pool does, with one exception: a thread whose job is still running when
     the destructor's waits are over is not killed by force (on Linux that aborts the process,
-    on Windows it can leave the heap locked). It is left to finish that one job and is then
-    reclaimed; a job that may outlive its pool must therefore own whatever it touches. */
+    on Windows it can leave the heap locked). It is left to finish that one job and then ends;
+    JUCE's shutdown (juce::DeletedAtShutdown::deleteAll) waits for it, so no pool thread outlives
+    the application. A job that may outlive its pool must therefore own whatever it touches.
+    Idle threads sleep until a job or the tear-down wakes them. */
 class ThreadPool
 {
 public:

@@ -3,6 +3,7 @@
 #include "platform/linux/AuthenticodeTimestamp.h"
 #include "platform/linux/DerReader.h"
 #include "platform/linux/PeImage.h"
+#include "platform/linux/StreamedImageDigest.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -126,7 +127,16 @@ namespace
         return name.find ('\0') == std::string::npos ? name : std::string();
     }
 
-    CodeSignature verifyImage (const PeImage& image, const Options& options)
+    /** The image digest: the one taken while the file arrived when it fits, else read from the file. */
+    std::optional<std::vector<unsigned char>> imageDigestOf (const PeImage& image, const StreamedImageDigest* arrived, const EVP_MD* md)
+    {
+        if (arrived != nullptr)
+            if (auto digest = arrived->digestFor (image.getLayout(), image.getSize(), md))
+                return digest;
+        return image.imageDigest (md);
+    }
+
+    CodeSignature verifyImage (const PeImage& image, const Options& options, const StreamedImageDigest* arrived)
     {
         const auto signedData = image.firstSignedData();
         if (! signedData)
@@ -143,7 +153,7 @@ namespace
             return {};
 
         // The file's own bytes must be what was signed.
-        const auto digest = image.imageDigest (indirect->md);
+        const auto digest = imageDigestOf (image, arrived, indirect->md);
         if (! digest || digest->size() != indirect->digest.size
             || CRYPTO_memcmp (digest->data(), indirect->digest.data, digest->size()) != 0)
             return {};
@@ -187,11 +197,11 @@ namespace
     }
 } // namespace
 
-CodeSignature verify (const std::string& path, const Options& options)
+CodeSignature verify (const std::string& path, const Options& options, const StreamedImageDigest* arrived)
 {
     CodeSignature result;
     if (auto image = PeImage::open (path); image != nullptr && image->hasCertificateTable())
-        result = verifyImage (*image, options);
+        result = verifyImage (*image, options, arrived);
 
     ERR_clear_error(); // leave this thread's error queue as it was found
     return result;

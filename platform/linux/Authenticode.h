@@ -8,6 +8,8 @@
 
 namespace platform::authenticode
 {
+class StreamedImageDigest;
+
 struct Options
 {
     /** PEM file of trusted root certificates; empty: the system's trust store. */
@@ -18,6 +20,8 @@ struct Options
     the PKCS#7 signature, the chain to a trusted root with the code-signing usage, and a
     timestamp countersignature (RFC 3161 or the older one) when there is one, in which case the
     chain is judged at the stamped time. No revocation check, nothing fetched. Malformed input of
-    any kind answers not trusted. */
-CodeSignature verify (const std::string& path, const Options& options);
+    any kind answers not trusted.
+    With the image digest taken while the file arrived, the image is not read again when that
+    digest fits the file (same size and headers, SHA-256); otherwise, or without one, it is. */
+CodeSignature verify (const std::string& path, const Options& options, const StreamedImageDigest* arrived = nullptr);
 } // namespace platform::authenticode

@@ -1,5 +1,7 @@
 #include "platform/linux/PeImage.h"
 
+#include "platform/linux/ImageHasher.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -12,16 +14,6 @@ namespace platform::authenticode
 {
 namespace
 {
-    constexpr uint64_t dosHeaderSize = 0x40;
-    constexpr uint64_t peOffsetField = 0x3c;
-    constexpr uint64_t coffHeaderSize = 20;
-    constexpr uint16_t pe32Magic = 0x10b;
-    constexpr uint16_t pe32PlusMagic = 0x20b;
-    constexpr uint64_t checksumField = 64;          // same place in PE32 and PE32+
-    constexpr uint64_t pe32Directories = 96;        // data directories start here in PE32...
-    constexpr uint64_t pe32PlusDirectories = 112;   // ...and here in PE32+
-    constexpr uint32_t securityDirectory = 4;       // index of the certificate table
-    constexpr uint64_t directoryEntrySize = 8;
     constexpr uint64_t winCertificateHeader = 8;    // dwLength, wRevision, wCertificateType
     constexpr uint16_t pkcsSignedDataType = 2;      // WIN_CERT_TYPE_PKCS_SIGNED_DATA
     // A signature is a few kilobytes; refusing absurd sizes keeps hostile files from costing memory.
@@ -78,126 +70,52 @@ bool PeImage::read (uint64_t offset, void* out, size_t length) const
     return true;
 }
 
-std::optional<uint32_t> PeImage::read32 (uint64_t offset) const
-{
-    unsigned char b[4];
-    if (! read (offset, b, sizeof (b)))
-        return std::nullopt;
-    return little32 (b);
-}
-
-std::optional<uint16_t> PeImage::read16 (uint64_t offset) const
-{
-    unsigned char b[2];
-    if (! read (offset, b, sizeof (b)))
-        return std::nullopt;
-    return little16 (b);
-}
-
 bool PeImage::parse()
 {
-    unsigned char mz[2];
-    if (fileSize < dosHeaderSize || ! read (0, mz, 2) || mz[0] != 'M' || mz[1] != 'Z')
+    const auto headers = PeLayout::parseHeaders ([this] (uint64_t offset, void* out, size_t length) { return read (offset, out, length); });
+    if (! headers || ! headers->fitsFileOf (fileSize))
         return false;
 
-    const auto peOffset = read32 (peOffsetField);
-    unsigned char signature[4];
-    if (! peOffset || ! read (*peOffset, signature, 4)
-        || signature[0] != 'P' || signature[1] != 'E' || signature[2] != 0 || signature[3] != 0)
-        return false;
-
-    const uint64_t coff = (uint64_t) *peOffset + 4;
-    const auto optionalSize = read16 (coff + 16);
-    const uint64_t optional = coff + coffHeaderSize;
-    if (! optionalSize || optional + *optionalSize > fileSize)
-        return false;
-
-    const auto magic = read16 (optional);
-    if (! magic || (*magic != pe32Magic && *magic != pe32PlusMagic))
-        return false;
-
-    const uint64_t directories = *magic == pe32Magic ? pe32Directories : pe32PlusDirectories;
-    const auto directoryCount = read32 (optional + directories - 4);
-    const uint64_t certEntry = directories + securityDirectory * directoryEntrySize;
-    if (! directoryCount || *directoryCount <= securityDirectory || certEntry + directoryEntrySize > *optionalSize)
-        return false;
-
-    checksumOffset = optional + checksumField;
-    certDirectoryOffset = optional + certEntry;
-
-    const auto tableOffset = read32 (certDirectoryOffset);
-    const auto tableSize = read32 (certDirectoryOffset + 4);
-    if (! tableOffset || ! tableSize)
-        return false;
-
-    if (*tableOffset == 0 || *tableSize == 0)
-        return true; // unsigned
-
-    // The table must lie inside the file, after the headers that are hashed around it.
-    if (*tableOffset < certDirectoryOffset + directoryEntrySize || (uint64_t) *tableOffset + *tableSize > fileSize)
-        return false;
-
-    certTableOffset = *tableOffset;
-    certTableSize = *tableSize;
+    layout = *headers;
     return true;
 }
 
 std::optional<std::vector<unsigned char>> PeImage::firstSignedData() const
 {
-    if (certTableSize < winCertificateHeader)
+    if (layout.certTableSize < winCertificateHeader)
         return std::nullopt;
 
     unsigned char header[winCertificateHeader];
-    if (! read (certTableOffset, header, sizeof (header)))
+    if (! read (layout.certTableOffset, header, sizeof (header)))
         return std::nullopt;
 
     const uint64_t length = little32 (header);
     const uint16_t type = little16 (header + 6);
-    if (type != pkcsSignedDataType || length <= winCertificateHeader || length > certTableSize
+    if (type != pkcsSignedDataType || length <= winCertificateHeader || length > layout.certTableSize
         || length - winCertificateHeader > maxSignatureSize)
         return std::nullopt;
 
     std::vector<unsigned char> content ((size_t) (length - winCertificateHeader));
-    if (! read (certTableOffset + winCertificateHeader, content.data(), content.size()))
+    if (! read (layout.certTableOffset + winCertificateHeader, content.data(), content.size()))
         return std::nullopt;
     return content;
 }
 
 std::optional<std::vector<unsigned char>> PeImage::imageDigest (const EVP_MD* md) const
 {
-    struct ContextFree { void operator() (EVP_MD_CTX* c) const { EVP_MD_CTX_free (c); } };
-    std::unique_ptr<EVP_MD_CTX, ContextFree> context (EVP_MD_CTX_new());
-    if (context == nullptr || md == nullptr || EVP_DigestInit_ex (context.get(), md, nullptr) != 1)
-        return std::nullopt;
+    ImageHasher hasher (layout, md);
 
     // Not zero-filled and no larger than the file: small files are checked often in tests.
     const size_t blockSize = (size_t) std::min<uint64_t> (hashBlock, std::max<uint64_t> (fileSize, 1));
     std::unique_ptr<unsigned char[]> block (new unsigned char[blockSize]);
-    auto hashRange = [&] (uint64_t from, uint64_t to) {
-        while (from < to)
-        {
-            const size_t length = (size_t) std::min<uint64_t> (to - from, blockSize);
-            if (! read (from, block.get(), length) || EVP_DigestUpdate (context.get(), block.get(), length) != 1)
-                return false;
-            from += length;
-        }
-        return true;
-    };
 
-    const uint64_t tableEnd = certTableOffset + certTableSize;
-    const bool hashed = hashRange (0, checksumOffset)
-                        && hashRange (checksumOffset + 4, certDirectoryOffset)
-                        && (certTableSize == 0 ? hashRange (certDirectoryOffset + directoryEntrySize, fileSize)
-                                               : hashRange (certDirectoryOffset + directoryEntrySize, certTableOffset)
-                                                     && hashRange (tableEnd, fileSize));
-    if (! hashed)
-        return std::nullopt;
-
-    std::vector<unsigned char> digest ((size_t) EVP_MAX_MD_SIZE);
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex (context.get(), digest.data(), &length) != 1)
-        return std::nullopt;
-    digest.resize (length);
-    return digest;
+    for (uint64_t from = 0; from < fileSize;)
+    {
+        const size_t length = (size_t) std::min<uint64_t> (fileSize - from, blockSize);
+        if (! read (from, block.get(), length) || ! hasher.update (block.get(), length))
+            return std::nullopt;
+        from += length;
+    }
+    return hasher.digest();
 }
 } // namespace platform::authenticode

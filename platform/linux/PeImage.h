@@ -2,6 +2,8 @@
 // a malformed file simply yields no image, never an over-read.
 #pragma once
 
+#include "platform/linux/PeLayout.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,7 +22,12 @@ public:
     ~PeImage();
 
     /** True when the certificate table is present (the file claims to be signed). */
-    bool hasCertificateTable() const { return certTableSize > 0; }
+    bool hasCertificateTable() const { return layout.certTableSize > 0; }
+
+    /** Where the headers put the parts that the image digest leaves out. */
+    const PeLayout& getLayout() const { return layout; }
+
+    uint64_t getSize() const { return fileSize; }
 
     /** The content of the first certificate-table entry when it is PKCS#7 signed data. */
     std::optional<std::vector<unsigned char>> firstSignedData() const;
@@ -36,14 +43,9 @@ private:
     PeImage (int fd, uint64_t size);
     bool parse();
     bool read (uint64_t offset, void* out, size_t length) const;
-    std::optional<uint32_t> read32 (uint64_t offset) const;
-    std::optional<uint16_t> read16 (uint64_t offset) const;
 
     int fd;
     uint64_t fileSize;
-    uint64_t checksumOffset = 0;
-    uint64_t certDirectoryOffset = 0;
-    uint64_t certTableOffset = 0;
-    uint64_t certTableSize = 0;
+    PeLayout layout;
 };
 } // namespace platform::authenticode

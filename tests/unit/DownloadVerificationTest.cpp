@@ -1,6 +1,7 @@
 #include "services/DownloadVerification.h"
 
 #include "platform/linux/Authenticode.h"
+#include "platform/linux/StreamedImageDigest.h"
 #include "tests/support/SignedFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -26,6 +27,36 @@ void writeRandomBytes (const juce::File& file, int size)
     for (size_t i = 0; i < bytes.getSize(); ++i)
         bytes[i] = (char) random.nextInt (256);
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+/** The image digest taken from a file's bytes as a download hands them over: in pieces of
+    uneven sizes, so that the edges of the ranges it leaves out fall inside pieces and between them. */
+std::unique_ptr<platform::authenticode::StreamedImageDigest> digestOnArrival (const juce::File& file)
+{
+    auto digest = std::make_unique<platform::authenticode::StreamedImageDigest>();
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+
+    const size_t pieces[] = { 1, 3, 4093, 2, 7, 65536, 5 };
+    for (size_t offset = 0, i = 0; offset < bytes.getSize(); ++i)
+    {
+        const auto length = std::min (pieces[i % std::size (pieces)], bytes.getSize() - offset);
+        digest->update (static_cast<const char*> (bytes.getData()) + offset, length);
+        offset += length;
+    }
+    return digest;
+}
+
+const platform::authenticode::Options& trustFixtureRoot()
+{
+    static const platform::authenticode::Options options { testenv::signedFixturesCa().getFullPathName().toStdString() };
+    return options;
+}
+
+juce::String verdict (const juce::File& file, const platform::authenticode::StreamedImageDigest* arrived)
+{
+    const auto answer = platform::authenticode::verify (file.getFullPathName().toStdString(), trustFixtureRoot(), arrived);
+    return dock::signatureOutcome (answer.trusted, juce::String::fromUTF8 (answer.signerName.c_str()), "VANTO GmbH").message;
 }
 } // namespace
 
@@ -59,7 +90,6 @@ TEST (DownloadDigest, MultiMegabyteFileMatchesSha256sumAndJuce)
 TEST (PublisherSignature, RealSignedFilesGiveTheOutcomeTable)
 {
     const auto& fixtures = testenv::signedFixtures();
-    const platform::authenticode::Options trustFixtureRoot { testenv::signedFixturesCa().getFullPathName().toStdString() };
 
     const juce::String accepted = "Signed by VANTO";
     const juce::String refused = "This file is not from VANTO - installation stopped";
@@ -93,14 +123,52 @@ TEST (PublisherSignature, RealSignedFilesGiveTheOutcomeTable)
         { "ca", refused },                        // a folder
     };
 
-    for (const auto& [name, message] : cases)
+    // Once reading the file for the image digest, once with the digest taken as its bytes arrived.
+    for (const bool streamed : { false, true })
     {
-        SCOPED_TRACE (name);
-        const auto platformAnswer = platform::authenticode::verify (fixtures.getChildFile (name).getFullPathName().toStdString(), trustFixtureRoot);
-        const auto result = dock::signatureOutcome (platformAnswer.trusted, juce::String::fromUTF8 (platformAnswer.signerName.c_str()), "VANTO GmbH");
-        EXPECT_EQ (result.message, message);
-        EXPECT_EQ (result.ok, message == accepted);
+        for (const auto& [name, message] : cases)
+        {
+            SCOPED_TRACE (juce::String (name) + (streamed ? ", digest taken on arrival" : ", digest read from the file"));
+            const auto file = fixtures.getChildFile (name);
+            const auto arrived = streamed ? digestOnArrival (file) : nullptr;
+            const auto platformAnswer = platform::authenticode::verify (file.getFullPathName().toStdString(), trustFixtureRoot(), arrived.get());
+            const auto result = dock::signatureOutcome (platformAnswer.trusted, juce::String::fromUTF8 (platformAnswer.signerName.c_str()), "VANTO GmbH");
+            EXPECT_EQ (result.message, message);
+            EXPECT_EQ (result.ok, message == accepted);
+        }
     }
+}
+
+// The digest taken on arrival stands for the image whenever it fits the file in hand, so the
+// check does not read the image again; when it does not fit, the file is read.
+TEST (PublisherSignature, DigestTakenOnArrivalIsUsedOnlyWhenItFitsTheFile)
+{
+    const auto& fixtures = testenv::signedFixtures();
+    const auto original = fixtures.getChildFile ("vanto.exe");
+    const auto changed = fixtures.getChildFile ("byte-changed.exe"); // same size and headers
+    const auto appended = fixtures.getChildFile ("appended.exe");
+    ASSERT_EQ (original.getSize(), changed.getSize());
+
+    const juce::String accepted = "Signed by VANTO";
+    const juce::String refused = "This file is not from VANTO - installation stopped";
+
+    // Same size and headers: the arrival digest decides, not the bytes on disk.
+    EXPECT_EQ (verdict (changed, digestOnArrival (original).get()), accepted);
+    EXPECT_EQ (verdict (original, digestOnArrival (changed).get()), refused);
+
+    // Another size: the digest does not fit and the file itself is read.
+    EXPECT_EQ (verdict (appended, digestOnArrival (original).get()), refused);
+    EXPECT_EQ (verdict (original, digestOnArrival (appended).get()), accepted);
+
+    // Nothing usable arrived (no bytes; only the first half): the file is read.
+    const platform::authenticode::StreamedImageDigest nothing;
+    EXPECT_EQ (verdict (original, &nothing), accepted);
+    juce::MemoryBlock bytes;
+    original.loadFileAsData (bytes);
+    platform::authenticode::StreamedImageDigest half;
+    half.update (bytes.getData(), bytes.getSize() / 2);
+    EXPECT_EQ (verdict (original, &half), accepted);
+    EXPECT_EQ (verdict (changed, &half), refused);
 }
 
 TEST (PublisherSignature, ProgramUsesTheSystemTrustStore)

@@ -399,6 +399,30 @@ TEST_F (InstallerJob, StagedFileWithTheRightDigestIsReusedWithoutARequest)
     EXPECT_EQ (host.requestCount (installerPath), 1);
 }
 
+// A staged file that changed after it arrived (one byte) and whose digest the request names is
+// reused without a transfer, so the signature check reads the file itself, not the digest taken
+// while the earlier job's download arrived: it is refused.
+TEST_F (InstallerJob, ReusedStagedFileWithOneByteChangedIsRefused)
+{
+    start (requestFor (installers().signedFile));
+    ASSERT_EQ (waitForEnd().stage, dock::Installer::done);
+    destination.deleteRecursively();
+
+    const auto& changed = installers().sameSizeOther;
+    ASSERT_TRUE (changed.copyFileTo (staging().getChildFile (fileName)));
+    host.clearRequests();
+    start (requestFor (changed));
+    const auto end = waitForEnd();
+
+    const juce::String refusal = "This file is not from VANTO - installation stopped";
+    EXPECT_TRUE (host.requestedPaths().isEmpty());
+    EXPECT_EQ (end.stage, dock::Installer::failed);
+    EXPECT_EQ (end.message, refusal);
+    EXPECT_FALSE (staging().getChildFile (fileName).exists());
+    EXPECT_FALSE (destination.getChildFile (fileName).exists());
+    EXPECT_TRUE (log.getLines().contains (logLine ("verifying", "Already downloaded")));
+}
+
 TEST_F (InstallerJob, StagedFileWithAnotherDigestIsDownloadedAgain)
 {
     staging().getChildFile (fileName).replaceWithText ("stale");

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 using dock::juce8::ThreadPool;
@@ -152,8 +153,61 @@ TEST (Juce8ThreadPool, DestructorWaitsForTheRunningJobAndDropsTheRest)
     EXPECT_EQ (journal.get(), juce::StringArray ({ "running" }));
 }
 
+/** The names of this process's threads that are still alive, as the operating system lists them. */
+juce::StringArray liveThreadNames()
+{
+    juce::StringArray names;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        names.add (task.getChildFile ("comm").loadFileAsString().trim());
+    return names;
+}
+
+/** The /proc folder of this process's thread with that name, if there is one. */
+std::optional<juce::File> threadFolder (const juce::String& threadName)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == threadName)
+            return task;
+    return std::nullopt;
+}
+
+/** A value of the named thread's status file ("State", "voluntary_ctxt_switches", ...). */
+juce::String threadStatus (const juce::String& threadName, const juce::String& key)
+{
+    const auto folder = threadFolder (threadName);
+    if (! folder)
+        return {};
+
+    juce::StringArray lines;
+    lines.addLines (folder->getChildFile ("status").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith (key + ":"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim();
+    return {};
+}
+
+TEST (Juce8ThreadPool, IdleThreadSleepsUntilWorkArrives)
+{
+    ThreadPool pool (oneThread ("idle-pool"));
+    std::atomic<int> ran { 0 };
+    pool.addJob ([&ran] { ++ran; });
+    ASSERT_TRUE (waitFor ([&] { return ran == 1 && pool.getNumJobs() == 0
+                                       && threadStatus ("idle-pool", "State").startsWith ("S"); }, 5000));
+
+    // Over a window that would hold several of any periodic wake-up, the idle thread never runs:
+    // it has not gone to sleep once more since.
+    const auto before = threadStatus ("idle-pool", "voluntary_ctxt_switches");
+    ASSERT_TRUE (before.isNotEmpty());
+    juce::Thread::sleep (1500);
+    EXPECT_EQ (threadStatus ("idle-pool", "voluntary_ctxt_switches"), before);
+
+    // A job still wakes it at once.
+    pool.addJob ([&ran] { ++ran; });
+    EXPECT_TRUE (waitFor ([&] { return ran == 2; }, 5000));
+}
+
 // Slow by nature: the destructor's own waits (5 s for the job, 0.5 s for the thread) are the behaviour.
-TEST (Juce8ThreadPool, JobOutlivingTheDestructorsWaitsFinishesAndIsReclaimed)
+TEST (Juce8ThreadPool, JobOutlivingTheDestructorsWaitsFinishesAndItsThreadEnds)
 {
     juce::WaitableEvent started, release;
     std::atomic<bool> finished { false };
@@ -173,8 +227,72 @@ TEST (Juce8ThreadPool, JobOutlivingTheDestructorsWaitsFinishesAndIsReclaimed)
     EXPECT_LT (destructorMs, 8000.0);
     EXPECT_FALSE (finished.load());
     EXPECT_FALSE (captureWatch.expired()); // the job still owns what it holds
+    EXPECT_TRUE (liveThreadNames().contains ("straggler"));
 
     release.signal();
     EXPECT_TRUE (waitFor ([&] { return captureWatch.expired(); }, 5000));
     EXPECT_TRUE (finished.load());
+    EXPECT_TRUE (waitFor ([] { return ! liveThreadNames().contains ("straggler"); }, 10000))
+        << liveThreadNames().joinIntoString (", ").toStdString();
+}
+
+namespace
+{
+const char* const markerVariable = "PLUGDOCK_STRAGGLER_MARKER";
+}
+
+/** Tells a waiting job that JUCE's shutdown has begun: JUCE deletes it with the other
+    juce::DeletedAtShutdown objects, newest first. */
+struct ShutdownSignal : juce::DeletedAtShutdown
+{
+    explicit ShutdownSignal (std::shared_ptr<juce::WaitableEvent> e) : event (std::move (e)) {}
+    ~ShutdownSignal() override { event->signal(); }
+    std::shared_ptr<juce::WaitableEvent> event;
+};
+
+// Runs only as the child of the test below: its pool is destroyed while the job is still busy;
+// once the process has begun to end, the job finishes its work and writes the marker.
+TEST (Juce8ThreadPoolChild, DISABLED_ProcessEndsWhileAJobOutlivesItsPool)
+{
+    const auto markerPath = juce::SystemStats::getEnvironmentVariable (markerVariable, {});
+    ASSERT_TRUE (juce::File::isAbsolutePath (markerPath));
+    const juce::File marker (markerPath);
+
+    juce::WaitableEvent started;
+    auto shuttingDown = std::make_shared<juce::WaitableEvent>();
+    {
+        ThreadPool pool (oneThread ("straggler"));
+        pool.addJob ([&started, shuttingDown, marker] {
+            started.signal();
+            shuttingDown->wait (-1);
+            juce::Thread::sleep (300); // work still to do while the process ends
+            marker.replaceWithText ("finished");
+        });
+        ASSERT_TRUE (started.wait (5000));
+    }
+    new ShutdownSignal (shuttingDown);
+}
+
+// A job that outlives its pool (a catalogue fetch hanging while the program closes) must end
+// before the process does: JUCE's shutdown waits for its thread, so the job completes and the
+// process exits cleanly instead of tearing down statics under a running thread.
+TEST (Juce8ThreadPool, ProcessEndsOnlyAfterAJobThatOutlivedItsPool)
+{
+    testenv::TempFolder temp;
+    const auto marker = temp / "job-finished";
+
+    juce::ChildProcess child;
+    // Without the leak check, which would hold the exit up for a second.
+    ASSERT_TRUE (child.start (juce::StringArray { "env", "ASAN_OPTIONS=detect_leaks=0",
+                                                  juce::String (markerVariable) + "=" + marker.getFullPathName(),
+                                                  juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName(),
+                                                  "--gtest_also_run_disabled_tests",
+                                                  "--gtest_filter=Juce8ThreadPoolChild.DISABLED_ProcessEndsWhileAJobOutlivesItsPool" },
+                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (120000)) << output;
+
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_FALSE (output.contains ("Sanitizer")) << output;
+    EXPECT_EQ (marker.loadFileAsString(), "finished") << output;
 }
