@@ -1,6 +1,7 @@
 #include "services/DataDirectory.h"
 
 #include "platform/AppDataFolder.h"
+#include "services/TextFromBytes.h"
 
 namespace dock
 {
@@ -14,8 +15,9 @@ namespace
 
     std::optional<juce::String> platformLocalAppData()
     {
+        // A folder whose name is not UTF-8 counts as none: no text could name it.
         if (auto folder = platform::localAppDataFolder())
-            return juce::String::fromUTF8 (folder->c_str());
+            return textFromUtf8 (*folder);
         return std::nullopt;
     }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/CodeSignature.h"
 #include "platform/FileDigest.h"
+#include "services/TextFromBytes.h"
 
 namespace dock
 {
@@ -26,6 +27,6 @@ SignatureResult signatureOutcome (bool trusted, const juce::String& signerName, 
 SignatureResult verifyPublisherSignature (const juce::File& file, const juce::String& expectedPublisher)
 {
     const auto signature = platform::verifyCodeSignature (file.getFullPathName().toStdString());
-    return signatureOutcome (signature.trusted, juce::String::fromUTF8 (signature.signerName.c_str()), expectedPublisher);
+    return signatureOutcome (signature.trusted, textFromUtf8 (signature.signerName).value_or (juce::String()), expectedPublisher);
 }
 } // namespace dock

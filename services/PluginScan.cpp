@@ -2,6 +2,7 @@
 
 #include "platform/PluginFolders.h"
 #include "services/AppInfo.h"
+#include "services/TextFromBytes.h"
 #include "services/Versions.h"
 
 namespace dock
@@ -37,9 +38,10 @@ std::vector<PluginFolder> getPluginFolders()
     std::vector<PluginFolder> folders;
     for (const auto& entry : platform::pluginFolders())
     {
-        const auto path = juce::String::fromUTF8 (entry.path.c_str());
-        if (juce::File::isAbsolutePath (path)) // the platform answers absolute paths only
-            folders.push_back ({ juce::File (path), entry.format, entry.scope });
+        // The platform answers absolute paths only; one that is not UTF-8 names no folder.
+        const auto path = textFromUtf8 (entry.path);
+        if (path.has_value() && juce::File::isAbsolutePath (*path))
+            folders.push_back ({ juce::File (*path), entry.format, entry.scope });
     }
     return folders;
 }

@@ -256,6 +256,23 @@ TEST (InstallerRules, XdgDownloadFolderIsReadWithHomeExpanded)
     EXPECT_EQ (juce::String (platform::userProfileFolder().value_or ("")), home);
 }
 
+TEST (InstallerRules, XdgDownloadFolderInBytesThatAreNotUtf8IsNoFolder)
+{
+    const auto home = testenv::fakeHome();
+    const auto file = home.getChildFile (".config/user-dirs.dirs");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    for (std::string line : { "XDG_DOWNLOAD_DIR=\"/\xc0irssecoco\"\n",
+                              "XDG_DOWNLOAD_DIR=\"$HOME/T\xe9l\xe9" "chargements \xe0\"\n", // ISO-8859-1
+                              "XDG_DOWNLOAD_DIR=\"/x\x80\"\n", "XDG_DOWNLOAD_DIR=\"/x\xe0" "a\"\n",
+                              "XDG_DOWNLOAD_DIR=\"/x\xf0" "a\"\n" })
+    {
+        ASSERT_TRUE (file.replaceWithData (line.data(), line.size()));
+        EXPECT_EQ (knownDownloads(), "<none>") << line;
+        EXPECT_EQ (dock::getUserDownloadsDirectory(), home.getChildFile ("Downloads")) << line;
+    }
+    file.deleteFile();
+}
+
 TEST (InstallerRules, UserDownloadsFolderOnThisSystem)
 {
     const auto home = testenv::fakeHome();

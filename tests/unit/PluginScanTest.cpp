@@ -142,6 +142,32 @@ TEST (PluginScan, PlistValuesFollowTheirKeyInTheRootDict)
         EXPECT_EQ (dock::readPlistString (plistFile (temp, c.document), c.key), c.expected) << c.what;
 }
 
+TEST (PluginScan, ProcessingInstructionsBeforeTheRootAndReferencesAreRead)
+{
+    TempFolder temp;
+    const auto document = "<?xml version=\"1.0\"?>\n<?xml-stylesheet href=\"a\"?>\n<!-- a & b <?x?> -->\n"
+                          "<plist><dict><key>CFBundleIdentifier</key><string>a&#65;&#x1D400;&lt;<![CDATA[&#]]></string></dict></plist>";
+    EXPECT_EQ (dock::readPlistString (plistFile (temp, document), "CFBundleIdentifier"),
+               juce::String (juce::CharPointer_UTF8 ("aA\xf0\x9d\x90\x80<&#")));
+}
+
+TEST (PluginScan, BundleFilesHoldingOnlyAByteOrderMarkReadAsNothing)
+{
+    TempFolder temp;
+    const auto bundle = makeBundle (temp.folder, "Mark.vst3", {}, {});
+    for (auto path : { "Contents/Info.plist", "Contents/Resources/moduleinfo.json" })
+    {
+        ASSERT_TRUE (bundle.getChildFile (path).getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (bundle.getChildFile (path).replaceWithData ("\xef\xbb\xbf", 3));
+    }
+
+    EXPECT_EQ (dock::readPlistString (bundle.getChildFile ("Contents/Info.plist"), "CFBundleIdentifier"), "");
+    juce::String name, version, classId, vendor;
+    EXPECT_FALSE (dock::readModuleInfo (bundle, name, version, classId, vendor));
+    dock::PluginLocation location;
+    EXPECT_FALSE (dock::readPluginBundle (bundle, dock::pluginFormat::vst3, 0, location));
+}
+
 TEST (PluginScan, PlistInUtf16IsRead)
 {
     TempFolder temp;
@@ -179,6 +205,20 @@ TEST (PluginScan, MissingOrMalformedPlistReadsAsEmpty)
         "<!DOCTYPE p [<!ENTITY e \"&e;\">]><plist><dict><key>CFBundleIdentifier</key><string>&e;</string></dict></plist>",
         "<!DOCTYPE p [<!ENTITY x SYSTEM \"/dev/zero\">]><plist><dict><key>CFBundleIdentifier</key><string>&x;</string></dict></plist>",
         "<plist><dict><key>CFBundleIdentifier</key>&" + juce::String::repeatedString ("<a>", 10000) + ";</dict></plist>",
+        // A processing instruction inside an element once sent JUCE's reader round in circles.
+        plistWith ("com.other.plugin<?build 42?>.beta", "1.0"),
+        "<t><?" "?>>",
+        // Character references cut off by the end of the text, or naming no character.
+        "<s>&#x",
+        plistWith ("com.x&#x41", "1.0").substring (0, plistWith ("com.x&#x41", "1.0").indexOf ("&#x41") + 5),
+        plistWith ("com.x&#", "1.0"),
+        plistWith ("com.x&#0;", "1.0"),
+        plistWith ("com.x&#xd800;", "1.0"),
+        plistWith ("com.x&#x110000;", "1.0"),
+        plistWith ("com.x&#x7fffffff;", "1.0"),
+        plistWith ("com.x&#4294967361;", "1.0"),
+        plistWith ("com.x&nbsp;", "1.0"),
+        plistWith ("com.x & co", "1.0"),
     };
 
     for (const auto& text : cases)
