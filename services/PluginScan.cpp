@@ -9,9 +9,9 @@ namespace dock
 {
 namespace
 {
-    const char* bundlePattern (int format)
+    const char* bundleSuffix (int format)
     {
-        return format == pluginFormat::vst3 ? "*.vst3" : "*.component";
+        return format == pluginFormat::vst3 ? ".vst3" : ".component";
     }
 
     bool isWanted (const juce::String& bundleId, const juce::StringArray& wantedIds)
@@ -56,14 +56,19 @@ std::vector<PluginLocation> scanPluginFolders (const std::vector<PluginFolder>& 
         if (! folder.folder.isDirectory())
             continue;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder.folder, false, bundlePattern (folder.format),
-                                                                juce::File::findDirectories))
+        // Listed by the platform layer: juce's own listing takes names that are not UTF-8 into
+        // text unchecked.
+        for (const auto& name : platform::bundleFolderNames (folder.folder.getFullPathName().toStdString(), bundleSuffix (folder.format)))
         {
+            const auto text = textFromUtf8 (name);
+            if (! text.has_value())
+                continue;
+
             PluginLocation location;
             location.format = folder.format;
             location.scope = folder.scope;
 
-            if (readPluginBundle (entry.getFile(), folder.format, folder.scope, location)
+            if (readPluginBundle (folder.folder.getChildFile (*text), folder.format, folder.scope, location)
                 && isWanted (location.bundleId, wantedIds))
                 found.push_back (location);
         }

@@ -1,9 +1,14 @@
+#include "platform/PluginFolders.h"
 #include "services/AppInfo.h"
 #include "services/KnownProducts.h"
 #include "services/PluginScan.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using testenv::TempFolder;
@@ -477,6 +482,36 @@ TEST (PluginScan, OnlyAClassIdCountsWithTheFolderName)
     EXPECT_EQ (location.version, "");
 
     EXPECT_TRUE (dock::scanPluginFolders ({ { temp.folder, 0, 0 } }, dock::knownBundleIds()).empty());
+}
+
+TEST (PluginScan, BundleNamedInBytesThatAreNotUtf8IsPassedOver)
+{
+    TempFolder temp;
+    makeBundle (temp / "VST3", "Zirplon.vst3", plistWith (prefix + "zirplon", "1.0"), {});
+    makeBundle (temp / "VST3", "Upper.VST3", plistWith (prefix + "upper", "1.0"), {});
+    const auto folder = (temp / "VST3").getFullPathName().toStdString();
+    const std::string badNames[] = { "/\xc0irssecoco.vst3", "/\xe0" "a.vst3", "/\x80.vst3", "/Caf\xe9.vst3" };
+    for (const auto& name : badNames)
+    {
+        // Made by bytes, as juce cannot name such a folder; each looks like one of the maker's.
+        ASSERT_TRUE (std::filesystem::create_directories (folder + name + "/Contents")) << name;
+        std::ofstream (folder + name + "/Contents/Info.plist") << plistWith (prefix + "bad", "1.0");
+    }
+
+    auto names = platform::bundleFolderNames (folder, ".vst3");
+    std::sort (names.begin(), names.end());
+    EXPECT_EQ (names, std::vector<std::string> ({ "Upper.VST3", "Zirplon.vst3" }));
+
+    const auto found = dock::scanPluginFolders ({ { temp / "VST3", 0, 0 } }, {});
+    juce::StringArray ids;
+    for (const auto& location : found)
+        ids.add (location.bundleId);
+    ids.sort (false);
+    EXPECT_EQ (ids.joinIntoString (" "), prefix + "upper " + prefix + "zirplon");
+
+    // juce's own listing, which the temporary folder's removal uses, cannot take these names.
+    for (const auto& name : badNames)
+        std::filesystem::remove_all (folder + name);
 }
 
 TEST (PluginScan, FolderNameOutsideAsciiGivesTheName)
