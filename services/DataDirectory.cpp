@@ -38,8 +38,11 @@ juce::File dataDirectoryFor (const std::optional<juce::String>& localAppData, co
 
 juce::File getDataDirectory()
 {
-    return dataDirectoryFor (platformLocalAppData(),
-                             juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+    // juce's roaming folder is asked for only when needed: juce reads $HOME itself, unchecked.
+    const auto local = platformLocalAppData();
+    const bool needsRoaming = ! local.has_value() || local->isEmpty();
+    return dataDirectoryFor (local, needsRoaming ? juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                                 : juce::File());
 }
 
 juce::File getDataSubDirectory (const juce::String& name)
