@@ -6,6 +6,7 @@
 # corpus), findings to build/fuzz/findings/<target>/; a finding belongs in the stored corpus once
 # it is mended.
 # Usage: scripts/fuzz.sh [-r RUNS] [-t SECONDS] [-j PARALLEL] [TARGET...]   (all targets when none)
+# PLUGDOCK_FUZZ_NO_BUILD=1 runs the harnesses as last built.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -30,8 +31,10 @@ if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(ls "$stored")
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUGDOCK_FUZZ=ON >/dev/null
-cmake --build "$build" -j 4 --target "${targets[@]/#/fuzz_}"
+if [ "${PLUGDOCK_FUZZ_NO_BUILD:-0}" != 1 ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUGDOCK_FUZZ=ON >/dev/null
+  cmake --build "$build" -j 4 --target "${targets[@]/#/fuzz_}"
+fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -81,6 +81,8 @@ const NameCase nameCases[] = {
     { longName, longName.substring (0, 120) },                // cut even through the extension
     { juce::String::repeatedString ("a", 119) + " bc.exe", juce::String::repeatedString ("a", 119) + " " }, // a blank at the cut stays
     { juce::String::repeatedString ("a", 120), juce::String::repeatedString ("a", 120) },
+    { juce::String::repeatedString (".", 120) + "a.exe", "" },                // the cut leaves only full stops
+    { juce::String::repeatedString (".", 119) + " a.exe", "" },
 };
 } // namespace
 
