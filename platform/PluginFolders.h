@@ -22,4 +22,11 @@ struct PluginFolderEntry
     Linux: VST3's documented places, /usr/lib/vst3 and /usr/local/lib/vst3 for all users, then
     ~/.vst3 for the user (left out when no home folder is known). */
 std::vector<PluginFolderEntry> pluginFolders();
+
+/** The names of the folders lying directly in the folder whose names end with the suffix (ASCII
+    letters in any case), in the order the system lists them. Names that are not UTF-8 text are
+    left out: no text could name them. Nothing when the folder cannot be listed.
+    Windows: FindFirstFileExW and FindNextFileW over "<folder>\\*". Linux: opendir and readdir,
+    a folder by stat (links followed). */
+std::vector<std::string> bundleFolderNames (const std::string& folder, const std::string& suffix);
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "services/DataDirectory.h"
 
 #include "platform/AppDataFolder.h"
+#include "services/TextFromBytes.h"
 
 namespace dock
 {
@@ -14,8 +15,9 @@ namespace
 
     std::optional<juce::String> platformLocalAppData()
     {
+        // A folder whose name is not UTF-8 counts as none: no text could name it.
         if (auto folder = platform::localAppDataFolder())
-            return juce::String::fromUTF8 (folder->c_str());
+            return textFromUtf8 (*folder);
         return std::nullopt;
     }
 } // namespace
@@ -36,8 +38,11 @@ juce::File dataDirectoryFor (const std::optional<juce::String>& localAppData, co
 
 juce::File getDataDirectory()
 {
-    return dataDirectoryFor (platformLocalAppData(),
-                             juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+    // juce's roaming folder is asked for only when needed: juce reads $HOME itself, unchecked.
+    const auto local = platformLocalAppData();
+    const bool needsRoaming = ! local.has_value() || local->isEmpty();
+    return dataDirectoryFor (local, needsRoaming ? juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                                 : juce::File());
 }
 
 juce::File getDataSubDirectory (const juce::String& name)

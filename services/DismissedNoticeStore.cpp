@@ -2,6 +2,7 @@
 
 #include "services/DataDirectory.h"
 #include "services/JsonDocument.h"
+#include "services/TextFromBytes.h"
 
 namespace dock
 {
@@ -37,7 +38,7 @@ void loadDismissedNotices (DismissedNoticeStore& store)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxFileBytes)
         return;
 
-    const auto root = parseJsonDocument (file.loadFileAsString());
+    const auto root = parseJsonDocument (loadTextFile (file));
     auto* entries = json::member (root, dismissedKey).getArray();
     if (entries == nullptr)
         return;

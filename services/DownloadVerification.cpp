@@ -3,6 +3,7 @@
 #include "platform/CodeSignature.h"
 #include "platform/CodeSignatureDigest.h"
 #include "platform/FileDigest.h"
+#include "services/TextFromBytes.h"
 
 namespace dock
 {
@@ -34,6 +35,6 @@ SignatureResult verifyPublisherSignature (const juce::File& file, const juce::St
 {
     const auto path = file.getFullPathName().toStdString();
     const auto signature = arrived != nullptr ? arrived->verify (path) : platform::verifyCodeSignature (path);
-    return signatureOutcome (signature.trusted, juce::String::fromUTF8 (signature.signerName.c_str()), expectedPublisher);
+    return signatureOutcome (signature.trusted, textFromUtf8 (signature.signerName).value_or (juce::String()), expectedPublisher);
 }
 } // namespace dock

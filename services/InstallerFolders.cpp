@@ -3,6 +3,7 @@
 
 #include "platform/DownloadsFolder.h"
 #include "services/DataDirectory.h"
+#include "services/TextFromBytes.h"
 
 namespace dock
 {
@@ -10,11 +11,10 @@ namespace
 {
     juce::File folderFromPlatformPath (const std::optional<std::string>& path)
     {
-        if (! path.has_value())
-            return {};
-        const auto text = juce::String::fromUTF8 (path->c_str());
-        // juce::File insists on absolute paths; anything else counts as no folder.
-        return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+        const auto text = path.has_value() ? textFromUtf8 (*path) : std::nullopt;
+        // juce::File insists on absolute paths; anything else, or a name that is not UTF-8,
+        // counts as no folder.
+        return text.has_value() && juce::File::isAbsolutePath (*text) ? juce::File (*text) : juce::File();
     }
 } // namespace
 

@@ -55,10 +55,12 @@ juce::String sanitiseFileName (const juce::String& text)
         if (isKeptFileNameCharacter (*p))
             kept += *p;
 
-    kept = kept.trim();
-    if (kept.isEmpty() || onlyFullStops (kept))
+    // The cut may leave only full stops, which name no file ("." and ".." are folders, and
+    // Windows drops trailing full stops).
+    kept = kept.trim().substring (0, maxFileNameCharacters);
+    if (kept.trim().isEmpty() || onlyFullStops (kept.trim()))
         return {};
 
-    return kept.substring (0, maxFileNameCharacters);
+    return kept;
 }
 } // namespace dock

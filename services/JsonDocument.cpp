@@ -1,7 +1,11 @@
 #include "services/JsonDocument.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace dock
 {
@@ -12,59 +16,317 @@ namespace
         return juce::CharacterFunctions::isWhitespace (c);
     }
 
-    // Walks the text the way juce's parser sees it (strings in either quote, backslash escapes, one
-    // value read and the rest ignored) and answers whether it may be handed to that parser.
-    bool isSafeForJuceParser (const juce::String& text)
+    bool isSurrogate (juce::juce_wchar c)
     {
-        int depth = 0;
-        juce::juce_wchar quote = 0;
+        return c >= 0xd800 && c < 0xe000;
+    }
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    struct SyntaxError
+    {
+    };
+
+    // The JSON reader behind parseJsonDocument. It takes what juce's reader takes (strings in
+    // either quote, unknown escapes as the escaped character, leading zeros, a comma before a
+    // closing bracket, one value read and the rest ignored) and gives the same values, except where juce's reader is unsafe or loses
+    // data: \u escapes of a surrogate pair are joined into one character (juce's writer writes
+    // characters beyond U+FFFF that way), an integer beyond 64 bits becomes a double, and a number
+    // beyond the double range is an error, since no file could keep it.
+    class JsonReader
+    {
+    public:
+        explicit JsonReader (const juce::String& text) : p (text.getCharPointer()) {}
+
+        juce::var readDocument()
         {
+            skipWhitespace();
+            if (*p == 0)
+                return {};
+            if (*p != '{' && *p != '[')
+                fail();
+            return readValue (0);
+        }
+
+    private:
+        juce::String::CharPointerType p;
+
+        [[noreturn]] static void fail() { throw SyntaxError(); }
+
+        void skipWhitespace()
+        {
+            while (*p != 0 && isJsonWhitespace (*p))
+                ++p;
+        }
+
+        bool matchIf (juce::juce_wchar c)
+        {
+            if (*p != c)
+                return false;
+            ++p;
+            return true;
+        }
+
+        void expectWord (const char* rest)
+        {
+            for (; *rest != 0; ++rest)
+                if (! matchIf ((juce::juce_wchar) *rest))
+                    fail();
+        }
+
+        juce::var readValue (int depth)
+        {
+            skipWhitespace();
             const auto c = p.getAndAdvance();
-
-            if (quote != 0)
+            switch (c)
             {
-                if (c == '\\')
-                {
-                    if (p.isEmpty())
-                        return true; // the parser stops at this unterminated string
-                    ++p;
-                }
-                else if (c == quote)
-                {
-                    quote = 0;
-                }
-                continue;
+                case '{':  return readObject (depth + 1);
+                case '[':  return readArray (depth + 1);
+                case '"':
+                case '\'': return readString (c);
+                case '-':  skipWhitespace(); return readNumber (true);
+                case 't':  expectWord ("rue");  return true;
+                case 'f':  expectWord ("alse"); return false;
+                case 'n':  expectWord ("ull");  return {};
+                default:   break;
             }
 
-            if (c == '"' || c == '\'')
+            if (c >= '0' && c <= '9')
             {
-                quote = c;
+                --p;
+                return readNumber (false);
             }
-            else if (c == '[' || c == '{')
+            fail();
+        }
+
+        juce::var readObject (int depth)
+        {
+            if (depth > maxJsonNesting)
+                fail();
+
+            auto object = std::make_unique<juce::DynamicObject>();
+            for (;;) // a comma before the closing brace is allowed, as juce's reader allows it
             {
-                if (++depth > maxJsonNesting)
-                    return false;
+                skipWhitespace();
+                if (matchIf ('}'))
+                    break;
+                if (! matchIf ('"'))
+                    fail();
+                const auto name = readString ('"');
+                if (name.isEmpty())
+                    fail();
+                skipWhitespace();
+                if (! matchIf (':'))
+                    fail();
+                object->setProperty (juce::Identifier (name), readValue (depth));
+                skipWhitespace();
+                if (matchIf (','))
+                    continue;
+                if (matchIf ('}'))
+                    break;
+                fail();
             }
-            else if (c == ']' || c == '}')
+            return juce::var (object.release());
+        }
+
+        juce::var readArray (int depth)
+        {
+            if (depth > maxJsonNesting)
+                fail();
+
+            juce::Array<juce::var> elements;
+            for (;;) // as with objects, a comma may stand before the closing bracket
             {
-                // The parser reads one value and ignores whatever follows it.
-                if (--depth <= 0)
-                    return true;
+                skipWhitespace();
+                if (matchIf (']'))
+                    break;
+                if (*p == 0)
+                    fail();
+                elements.add (readValue (depth));
+                skipWhitespace();
+                if (matchIf (','))
+                    continue;
+                if (matchIf (']'))
+                    break;
+                fail();
             }
-            else if (c == '-')
+            return elements;
+        }
+
+        juce::juce_wchar readHexUnit()
+        {
+            juce::juce_wchar unit = 0;
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto digit = juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance());
+                if (digit < 0)
+                    fail();
+                unit = (unit << 4) | (juce::juce_wchar) digit;
+            }
+            return unit;
+        }
+
+        // After "\u": one character, a surrogate pair's two escapes joined.
+        juce::juce_wchar readUnicodeEscape()
+        {
+            const auto unit = readHexUnit();
+            if (unit >= 0xd800 && unit < 0xdc00 && p[0] == '\\' && p[1] == 'u')
             {
                 auto next = p;
-                while (! next.isEmpty() && isJsonWhitespace (*next))
-                    ++next;
-                if (! next.isDigit())
-                    return false;
+                p += 2;
+                const auto low = readHexUnit();
+                if (low >= 0xdc00 && low < 0xe000)
+                    return 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+                p = next;
+            }
+            return unit;
+        }
+
+        juce::juce_wchar readEscape()
+        {
+            const auto c = p.getAndAdvance();
+            switch (c)
+            {
+                case 'a': return '\a';
+                case 'b': return '\b';
+                case 'f': return '\f';
+                case 'n': return '\n';
+                case 'r': return '\r';
+                case 't': return '\t';
+                case 'u': return readUnicodeEscape();
+                default:  return c; // quotes, backslash, slash, and any other character as itself
             }
         }
 
-        return true;
-    }
+        juce::String readString (juce::juce_wchar quote)
+        {
+            std::vector<juce::juce_wchar> chars;
+            for (;;)
+            {
+                auto c = p.getAndAdvance();
+                if (c == quote)
+                    break;
+                if (c == '\\')
+                    c = readEscape();
+                if (c == 0)
+                    fail();
+                chars.push_back (isSurrogate (c) || c > 0x10ffff ? 0xfffd : c);
+            }
+            chars.push_back (0);
+            return juce::String (juce::CharPointer_UTF32 (chars.data()));
+        }
+
+        std::string readDigits()
+        {
+            std::string digits;
+            while (p.isDigit())
+                digits += (char) p.getAndAdvance();
+            return digits;
+        }
+
+        juce::var readNumber (bool negative)
+        {
+            if (! p.isDigit())
+                fail();
+
+            std::string literal = negative ? "-" : "";
+            const auto integerPart = readDigits();
+            literal += integerPart;
+
+            bool isInteger = true;
+            if (*p == '.')
+            {
+                ++p;
+                isInteger = false;
+                literal += '.';
+                const auto fraction = readDigits();
+                literal += fraction.empty() ? "0" : fraction;
+            }
+            if (*p == 'e' || *p == 'E')
+            {
+                ++p;
+                isInteger = false;
+                literal += 'e';
+                if (*p == '+' || *p == '-')
+                    literal += (char) p.getAndAdvance();
+                const auto exponent = readDigits();
+                if (exponent.empty())
+                    fail();
+                literal += exponent;
+            }
+
+            const auto end = *p;
+            if (! (end == 0 || end == ',' || end == '}' || end == ']' || isJsonWhitespace (end)))
+                fail();
+
+            if (isInteger)
+                if (auto value = integerValue (integerPart, negative))
+                    return *value;
+
+            return doubleValue (literal);
+        }
+
+        // Within 64 bits, as juce's reader gives it: an int when the magnitude fits 31 bits.
+        static std::optional<juce::var> integerValue (const std::string& digits, bool negative)
+        {
+            juce::uint64 magnitude = 0;
+            for (auto digit : digits)
+            {
+                if (magnitude > (std::numeric_limits<juce::uint64>::max() - 9) / 10)
+                    return std::nullopt;
+                magnitude = magnitude * 10 + (juce::uint64) (digit - '0');
+            }
+            if (magnitude > (juce::uint64) std::numeric_limits<juce::int64>::max())
+                return std::nullopt;
+
+            const auto value = negative ? -(juce::int64) magnitude : (juce::int64) magnitude;
+            if ((magnitude >> 31) != 0)
+                return juce::var (value);
+            return juce::var ((int) value);
+        }
+
+        static juce::var doubleValue (const std::string& literal)
+        {
+            double value = 0;
+            const auto* first = literal.data();
+            const auto* last = first + literal.size();
+            const auto result = std::from_chars (first, last, value);
+
+            if (result.ec == std::errc::result_out_of_range)
+            {
+                if (isTooLarge (literal))
+                    fail();
+                return literal.front() == '-' ? -0.0 : 0.0;
+            }
+            if (result.ec != std::errc() || ! std::isfinite (value))
+                fail();
+            return value;
+        }
+
+        // For a number from_chars found out of range: whether its magnitude is too large rather
+        // than too small. The decimal exponent of its first significant digit decides.
+        static bool isTooLarge (const std::string& literal)
+        {
+            const auto mantissaEnd = std::min (literal.find ('e'), literal.size());
+            const auto point = std::min (literal.find ('.'), mantissaEnd);
+            const auto firstSignificant = literal.find_first_of ("123456789");
+            if (firstSignificant == std::string::npos || firstSignificant >= mantissaEnd)
+                return false; // zero
+
+            juce::int64 exponent = 0;
+            if (mantissaEnd < literal.size())
+            {
+                const bool negative = literal[mantissaEnd + 1] == '-';
+                for (auto i = mantissaEnd + 1; i < literal.size(); ++i)
+                    if (literal[i] >= '0' && literal[i] <= '9')
+                        exponent = std::min<juce::int64> (exponent * 10 + (literal[i] - '0'), 1000000000);
+                if (negative)
+                    exponent = -exponent;
+            }
+
+            const auto placeOfFirst = firstSignificant < point ? (juce::int64) (point - firstSignificant) - 1
+                                                               : -(juce::int64) (firstSignificant - point);
+            return exponent + placeOfFirst >= 0;
+        }
+    };
 
     bool isPlainValue (const juce::var& value)
     {
@@ -92,9 +354,14 @@ namespace
 
 juce::var parseJsonDocument (const juce::String& text)
 {
-    if (! isSafeForJuceParser (text))
+    try
+    {
+        return JsonReader (text).readDocument();
+    }
+    catch (const SyntaxError&)
+    {
         return {};
-    return juce::JSON::parse (text);
+    }
 }
 
 juce::String jsonFileText (const juce::var& value)

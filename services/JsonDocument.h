@@ -9,10 +9,10 @@ namespace dock
 /** Deepest nesting of arrays and objects accepted in a document. */
 constexpr int maxJsonNesting = 64;
 
-/** juce::JSON::parse of the text, guarded against input its parser cannot take safely: nesting
-    deeper than maxJsonNesting (the parser recurses once per level) and a "-" that no digit
-    follows (the parser reads past the end of such a text). Either gives a void value, as any
-    other syntax error does. */
+/** The first object or array in the text as juce::JSON::parse reads it, but safe with any text:
+    nesting deeper than maxJsonNesting is an error, \u escapes of a surrogate pair make one
+    character, an integer beyond 64 bits is read as a double, and a number beyond the double range
+    is an error. An error gives a void value; so does a text with no value. */
 juce::var parseJsonDocument (const juce::String& text);
 
 /** The program's own JSON files: the value in juce's multi-line layout (two spaces per level,

@@ -1,6 +1,10 @@
 #include "services/PluginBundle.h"
 
 #include "services/AppInfo.h"
+#include "services/JsonDocument.h"
+#include "services/TextFromBytes.h"
+
+#include <cstring>
 
 namespace dock
 {
@@ -10,17 +14,15 @@ namespace
     const char* const moduleInfoPath = "Contents/Resources/moduleinfo.json";
     const char* const makerVendor = "VANTO";
 
-    // JUCE's XML and JSON readers descend recursively, so hostile nesting could exhaust the stack
-    // of the thread that scans (the message thread, or the uninstall pool's). These bound it.
-    constexpr int maxJsonNesting = 64;
+    // JUCE's XML reader descends recursively, so hostile nesting could exhaust the stack of the
+    // thread that scans (the message thread, or the uninstall pool's). This bounds it.
     constexpr int maxXmlMarkup = 1024; // '<' characters: no document nests deeper than it has tags
 
     // JUCE's XML reader searches the rest of the document for the ';' of every '&' it meets and
     // moves on by one character when there is none, so ampersands cost time each.
     constexpr int maxXmlAmpersands = 256;
 
-    // The file's text as juce::File::loadFileAsString reads it (byte-order marks recognised), or
-    // the empty text when it is empty, larger than a bundle file can be, or not a plain file.
+    // The file's text (byte-order marks recognised, see textFromData), or the empty text when it is empty, larger than a bundle file can be, or not a plain file.
     // Pipes and devices report the size 0, so they are never opened (opening a pipe would block).
     juce::String loadBundleFile (const juce::File& file)
     {
@@ -40,52 +42,92 @@ namespace
         if ((juce::int64) data.getSize() > maxBundleFileBytes)
             return {};
 
-        return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+        return textFromData (data.getData(), data.getSize());
     }
 
-    // The deepest nesting of objects and arrays as JUCE's JSON reader would meet it. Strings are
-    // skipped as that reader skips them; up to the point where the reader gives up, the two agree.
-    int jsonNestingDepth (const juce::String& text)
+    bool startsWith (juce::String::CharPointerType p, const char* text)
     {
-        int depth = 0, deepest = 0;
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (text), (int) strlen (text)) == 0;
+    }
+
+    // Moves p past the first occurrence of the terminator; false when there is none.
+    bool skipPast (juce::String::CharPointerType& p, const char* terminator)
+    {
+        const auto found = p.indexOf (juce::CharPointer_ASCII (terminator));
+        if (found < 0)
+            return false;
+        p += found + (int) strlen (terminator);
+        return true;
+    }
+
+    // After an '&': one of XML's five named references or a character reference to a character
+    // text may hold, up to its ';'. JUCE's reader steps past the end of the text on a character
+    // reference that the text ends in, and writes any number it is given into its text.
+    bool skipReference (juce::String::CharPointerType& p)
+    {
+        for (auto name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
         {
-            const auto c = p.getAndAdvance();
-            if (c == '"' || c == '\'')
+            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), (int) strlen (name)) == 0)
             {
-                while (! p.isEmpty())
-                {
-                    const auto s = p.getAndAdvance();
-                    if (s == c)
-                        break;
-                    if (s == '\\' && ! p.isEmpty())
-                        ++p;
-                }
-            }
-            else if (c == '[' || c == '{')
-            {
-                deepest = std::max (deepest, ++depth);
-            }
-            else if (c == ']' || c == '}')
-            {
-                --depth;
+                p += (int) strlen (name);
+                return true;
             }
         }
-        return deepest;
+
+        if (*p != '#')
+            return false;
+        ++p;
+        const bool hex = *p == 'x' || *p == 'X';
+        if (hex)
+            ++p;
+
+        juce::int64 code = 0;
+        int digits = 0;
+        for (; *p != ';'; ++p)
+        {
+            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (*p) : (p.isDigit() ? (int) (*p - '0') : -1);
+            if (digit < 0 || ++digits > 8)
+                return false;
+            code = code * (hex ? 16 : 10) + digit;
+        }
+        ++p;
+        return digits > 0 && code > 0 && code <= 0x10ffff && ! (code >= 0xd800 && code < 0xe000);
     }
 
     // Entity declarations are refused, as XML from outside should be: JUCE's reader expands declared
-    // entities, markup included, with no bound on their size or on how they nest.
+    // entities, markup included, with no bound on their size or on how they nest. So are processing
+    // instructions once the first element has begun (JUCE's reader goes round in circles on one
+    // inside an element) and references JUCE's reader cannot take safely.
     bool isSafeXml (const juce::String& text)
     {
         if (text.containsIgnoreCase ("<!ENTITY"))
             return false;
 
         int markup = 0, ampersands = 0;
+        bool inElement = false;
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
+            if (startsWith (p, "<!--"))
+            {
+                if (! skipPast (p, "-->"))
+                    return false;
+                continue;
+            }
+            if (startsWith (p, "<![CDATA["))
+            {
+                if (! skipPast (p, "]]>"))
+                    return false;
+                continue;
+            }
+            if (startsWith (p, "<?") && inElement)
+                return false;
+
             const auto c = p.getAndAdvance();
-            if ((c == '<' && ++markup > maxXmlMarkup) || (c == '&' && ++ampersands > maxXmlAmpersands))
+            if (c == '<' && ++markup > maxXmlMarkup)
+                return false;
+            if (c == '<' && ! inElement)
+                inElement = *p != '?' && *p != '!';
+            if (c == '&' && (++ampersands > maxXmlAmpersands || ! skipReference (p)))
                 return false;
         }
         return true;
@@ -144,11 +186,7 @@ bool readModuleInfo (const juce::File& bundle, juce::String& name, juce::String&
     if (! file.existsAsFile())
         return false;
 
-    const auto text = loadBundleFile (file);
-    if (jsonNestingDepth (text) > maxJsonNesting)
-        return false;
-
-    const auto json = juce::JSON::parse (text);
+    const auto json = parseJsonDocument (loadBundleFile (file));
     if (json.getDynamicObject() == nullptr)
         return false;
 

@@ -2,15 +2,16 @@
 
 #include "platform/PluginFolders.h"
 #include "services/AppInfo.h"
+#include "services/TextFromBytes.h"
 #include "services/Versions.h"
 
 namespace dock
 {
 namespace
 {
-    const char* bundlePattern (int format)
+    const char* bundleSuffix (int format)
     {
-        return format == pluginFormat::vst3 ? "*.vst3" : "*.component";
+        return format == pluginFormat::vst3 ? ".vst3" : ".component";
     }
 
     bool isWanted (const juce::String& bundleId, const juce::StringArray& wantedIds)
@@ -37,9 +38,10 @@ std::vector<PluginFolder> getPluginFolders()
     std::vector<PluginFolder> folders;
     for (const auto& entry : platform::pluginFolders())
     {
-        const auto path = juce::String::fromUTF8 (entry.path.c_str());
-        if (juce::File::isAbsolutePath (path)) // the platform answers absolute paths only
-            folders.push_back ({ juce::File (path), entry.format, entry.scope });
+        // The platform answers absolute paths only; one that is not UTF-8 names no folder.
+        const auto path = textFromUtf8 (entry.path);
+        if (path.has_value() && juce::File::isAbsolutePath (*path))
+            folders.push_back ({ juce::File (*path), entry.format, entry.scope });
     }
     return folders;
 }
@@ -54,14 +56,19 @@ std::vector<PluginLocation> scanPluginFolders (const std::vector<PluginFolder>& 
         if (! folder.folder.isDirectory())
             continue;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder.folder, false, bundlePattern (folder.format),
-                                                                juce::File::findDirectories))
+        // Listed by the platform layer: juce's own listing takes names that are not UTF-8 into
+        // text unchecked.
+        for (const auto& name : platform::bundleFolderNames (folder.folder.getFullPathName().toStdString(), bundleSuffix (folder.format)))
         {
+            const auto text = textFromUtf8 (name);
+            if (! text.has_value())
+                continue;
+
             PluginLocation location;
             location.format = folder.format;
             location.scope = folder.scope;
 
-            if (readPluginBundle (entry.getFile(), folder.format, folder.scope, location)
+            if (readPluginBundle (folder.folder.getChildFile (*text), folder.format, folder.scope, location)
                 && isWanted (location.bundleId, wantedIds))
                 found.push_back (location);
         }

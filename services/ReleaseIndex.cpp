@@ -3,9 +3,9 @@
 #include "services/DataDirectory.h"
 #include "services/JsonDocument.h"
 #include "services/Notices.h"
+#include "services/TextFromBytes.h"
 
 #include <atomic>
-#include <vector>
 
 namespace dock
 {
@@ -44,43 +44,6 @@ namespace
         return address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://");
     }
 
-    /** UTF-16 code units to text, surrogate pairs joined (juce::String::createStringFromData
-        takes each unit as a character of its own, which breaks characters beyond U+FFFF). */
-    juce::String decodeUtf16 (const juce::uint8* bytes, size_t numUnits, bool bigEndian)
-    {
-        auto unitAt = [&] (size_t i) -> juce::uint32 {
-            const auto a = bytes[2 * i], b = bytes[2 * i + 1];
-            return bigEndian ? (juce::uint32) ((a << 8) | b) : (juce::uint32) ((b << 8) | a);
-        };
-
-        std::vector<juce::juce_wchar> chars;
-        chars.reserve (numUnits + 1);
-
-        for (size_t i = 0; i < numUnits; ++i)
-        {
-            auto unit = unitAt (i);
-            if (unit == 0)
-                break;
-
-            if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < numUnits)
-            {
-                const auto low = unitAt (i + 1);
-                if (low >= 0xdc00 && low < 0xe000)
-                {
-                    chars.push_back ((juce::juce_wchar) (0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00)));
-                    ++i;
-                    continue;
-                }
-            }
-
-            const bool loneSurrogate = unit >= 0xd800 && unit < 0xe000;
-            chars.push_back ((juce::juce_wchar) (loneSurrogate ? 0xfffd : unit));
-        }
-
-        chars.push_back (0);
-        return juce::String (juce::CharPointer_UTF32 (chars.data()));
-    }
-
     juce::String fetchedAtNow()
     {
         return juce::Time::getCurrentTime().toISO8601 (true);
@@ -100,13 +63,7 @@ namespace
 //==============================================================================
 juce::String textFromBody (const void* data, size_t size)
 {
-    auto* bytes = static_cast<const juce::uint8*> (data);
-
-    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
-        return decodeUtf16 (bytes + 2, (size - 2) / 2, bytes[0] == 0xfe);
-
-    // UTF-8, its byte-order mark skipped (juce falls back on Windows-1252 for invalid UTF-8).
-    return juce::String::createStringFromData (data, (int) size);
+    return textFromData (data, size);
 }
 
 juce::String httpGetText (const juce::String& address, int connectionTimeoutMs, int maxBytes)
@@ -361,7 +318,7 @@ bool ReleaseIndex::loadRegistryCache (Shared& state)
     if (! file.existsAsFile())
         return false;
 
-    const auto root = parseJsonDocument (file.loadFileAsString());
+    const auto root = parseJsonDocument (loadTextFile (file));
     if (! root.isObject())
         return false;
 

@@ -5,6 +5,7 @@
 #include "platform/UninstallRegistry.h"
 #include "services/AppInfo.h"
 #include "services/PluginScan.h"
+#include "services/TextFromBytes.h"
 
 namespace dock
 {
@@ -121,7 +122,8 @@ UninstallSystem UninstallSystem::platformDefault()
 
         juce::StringArray list;
         for (const auto& name : *names)
-            list.add (juce::String::fromUTF8 (name.c_str()));
+            if (auto text = textFromUtf8 (name))
+                list.add (*text);
         return list;
     };
 
@@ -130,9 +132,9 @@ UninstallSystem UninstallSystem::platformDefault()
         if (! values)
             return std::nullopt;
 
-        return UninstallEntry { juce::String::fromUTF8 (values->publisher.c_str()),
-                                juce::String::fromUTF8 (values->displayName.c_str()),
-                                juce::String::fromUTF8 (values->quietUninstallString.c_str()) };
+        return UninstallEntry { textFromUtf8 (values->publisher).value_or (juce::String()),
+                                textFromUtf8 (values->displayName).value_or (juce::String()),
+                                textFromUtf8 (values->quietUninstallString).value_or (juce::String()) };
     };
 
     system.startElevated = [] (const juce::String& program, const juce::String& parameters, int timeoutMs) {

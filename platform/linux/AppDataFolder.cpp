@@ -6,7 +6,7 @@ namespace platform
 {
 std::optional<std::string> localAppDataFolder()
 {
-    if (auto xdg = linux_env::variable ("XDG_DATA_HOME"); xdg && ! xdg->empty() && xdg->front() == '/')
+    if (auto xdg = linux_env::textVariable ("XDG_DATA_HOME"); xdg && ! xdg->empty() && xdg->front() == '/')
         return xdg;
 
     if (auto home = linux_env::homeFolder())

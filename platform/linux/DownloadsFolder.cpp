@@ -1,5 +1,6 @@
 #include "platform/DownloadsFolder.h"
 
+#include "platform/Utf8.h"
 #include "platform/linux/Environment.h"
 
 #include <fstream>
@@ -44,9 +45,12 @@ namespace
         return out;
     }
 
-    /** "$HOME/..." or an absolute path; anything else names no folder. */
+    /** "$HOME/..." or an absolute path, in UTF-8; anything else names no folder. */
     std::optional<std::string> expanded (const std::string& value)
     {
+        if (! isValidUtf8Text (value))
+            return std::nullopt;
+
         const std::string homeVariable = "$HOME";
         if (value.compare (0, homeVariable.size(), homeVariable) == 0)
         {

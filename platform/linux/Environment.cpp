@@ -1,5 +1,7 @@
 #include "platform/linux/Environment.h"
 
+#include "platform/Utf8.h"
+
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -13,12 +15,20 @@ std::optional<std::string> variable (const char* name)
     return std::nullopt;
 }
 
+std::optional<std::string> textVariable (const char* name)
+{
+    if (auto value = variable (name); value && isValidUtf8Text (*value))
+        return value;
+    return std::nullopt;
+}
+
 std::optional<std::string> homeFolder()
 {
-    if (auto home = variable ("HOME"); home && ! home->empty() && home->front() == '/')
+    if (auto home = textVariable ("HOME"); home && ! home->empty() && home->front() == '/')
         return home;
 
-    if (const passwd* entry = getpwuid (getuid()); entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/')
+    if (const passwd* entry = getpwuid (getuid()); entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/'
+                                                   && isValidUtf8Text (entry->pw_dir))
         return std::string (entry->pw_dir);
 
     return std::nullopt;

@@ -1,9 +1,23 @@
 #include "platform/PluginFolders.h"
 
+#include "platform/Utf8.h"
 #include "platform/linux/Environment.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
 
 namespace platform
 {
+namespace
+{
+    bool endsWithIgnoringCase (const std::string& name, const std::string& suffix)
+    {
+        return name.size() > suffix.size()
+               && strcasecmp (name.c_str() + (name.size() - suffix.size()), suffix.c_str()) == 0;
+    }
+} // namespace
+
 std::vector<PluginFolderEntry> pluginFolders()
 {
     std::vector<PluginFolderEntry> folders {
@@ -15,5 +29,25 @@ std::vector<PluginFolderEntry> pluginFolders()
         folders.push_back ({ *home + "/.vst3", 0, 1 });
 
     return folders;
+}
+
+std::vector<std::string> bundleFolderNames (const std::string& folder, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    DIR* listing = opendir (folder.c_str());
+    if (listing == nullptr)
+        return names;
+
+    while (const dirent* entry = readdir (listing))
+    {
+        const std::string name (entry->d_name);
+        struct stat info {};
+        if (endsWithIgnoringCase (name, suffix) && isValidUtf8Text (name)
+            && stat ((folder + "/" + name).c_str(), &info) == 0 && S_ISDIR (info.st_mode))
+            names.push_back (name);
+    }
+
+    closedir (listing);
+    return names;
 }
 } // namespace platform

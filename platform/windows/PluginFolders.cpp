@@ -59,6 +59,13 @@ namespace
         return full;
     }
 
+    bool endsWithIgnoringCase (const std::wstring& name, const std::wstring& suffix)
+    {
+        return name.size() > suffix.size()
+               && CompareStringOrdinal (name.c_str() + (name.size() - suffix.size()), (int) suffix.size(),
+                                        suffix.c_str(), (int) suffix.size(), TRUE) == CSTR_EQUAL;
+    }
+
     PluginFolderEntry entry (const std::wstring& path, int scope)
     {
         return { windows::toUtf8 (absolutePath (path)), 0, scope };
@@ -76,5 +83,30 @@ std::vector<PluginFolderEntry> pluginFolders()
         folders.push_back (entry (childOf (childOf (childOf (local, L"Programs"), L"Common"), L"VST3"), 1));
 
     return folders;
+}
+
+std::vector<std::string> bundleFolderNames (const std::string& folder, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    const auto wideSuffix = windows::toWide (suffix);
+
+    WIN32_FIND_DATAW found {};
+    const HANDLE search = FindFirstFileExW (childOf (windows::toWide (folder), L"*").c_str(), FindExInfoBasic, &found,
+                                            FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+
+    do
+    {
+        const std::wstring name (found.cFileName);
+        const auto utf8 = windows::toUtf8 (name);
+        // A name holding a lone surrogate has no UTF-8 form that names it again.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && endsWithIgnoringCase (name, wideSuffix)
+            && windows::toWide (utf8) == name)
+            names.push_back (utf8);
+    } while (FindNextFileW (search, &found));
+
+    FindClose (search);
+    return names;
 }
 } // namespace platform

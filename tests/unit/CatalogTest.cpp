@@ -328,6 +328,8 @@ TEST (CatalogDocument, RejectedWholeLeavingTheSnapshotUntouched)
         R"({"products": [{"id": "p"}], "x": [-)",
         R"({"products": [{"id": "p"}], "x": tru})",
         R"({"products": [{"id": "p"}], "": 1})",
+        R"({"products": [{"id": 1e999}]})",          // no file could keep these numbers
+        R"({"products": [{"id": "p"}], "manager": {"version": "2.0", "size": 1e400}})",
     };
 
     for (const auto* text : rejected)

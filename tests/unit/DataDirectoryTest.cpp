@@ -15,6 +15,20 @@ TEST (DataDirectory, LiesInTheLocalDataFolderAndIsCreated)
     EXPECT_TRUE (folder.isDirectory());
 }
 
+TEST (DataDirectory, XdgDataHomeInBytesThatAreNotUtf8CountsAsUnset)
+{
+    const auto saved = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const auto expected = testenv::fakeHome().getChildFile (".local/share/VANTO/Plug Dock");
+
+    for (auto bytes : { "/tmp/\xc0irssecoco", "/tmp/\x80", "/tmp/\xe0" "a", "/tmp/\xf0" "a", "/tmp/caf\xe9" })
+    {
+        setenv ("XDG_DATA_HOME", bytes, 1);
+        EXPECT_EQ (dock::getDataDirectory(), expected) << bytes;
+    }
+    setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1);
+    EXPECT_NE (dock::getDataDirectory(), expected);
+}
+
 TEST (DataDirectory, ExistingFolderComesBackUnchanged)
 {
     TempFolder temp;

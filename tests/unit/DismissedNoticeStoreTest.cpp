@@ -157,6 +157,28 @@ TEST (DismissedNoticeStore, LoadHonoursAByteOrderMark)
     EXPECT_EQ (store.ids, juce::StringArray (utf8 ("\xc3\xa9t\xc3\xa9")));
 }
 
+TEST (DismissedNoticeStore, IdsBeyondTheBasicPlaneComeBackUnchanged)
+{
+    testenv::TempFolder temp;
+    auto store = storeIn (temp);
+    const auto id = utf8 ("\xf0\xa0\x80\x80");
+    dock::recordDismissedNotice (store, id);
+    dock::recordDismissedNotice (store, "plain");
+
+    auto reloaded = storeIn (temp);
+    dock::loadDismissedNotices (reloaded);
+    EXPECT_EQ (reloaded.ids.joinIntoString ("|"), id + "|plain");
+}
+
+TEST (DismissedNoticeStore, FileHoldingOnlyAByteOrderMarkLoadsEmpty)
+{
+    testenv::TempFolder temp;
+    auto store = storeIn (temp);
+    ASSERT_TRUE (store.file.replaceWithData ("\xef\xbb\xbf", 3));
+    dock::loadDismissedNotices (store);
+    EXPECT_TRUE (store.ids.isEmpty());
+}
+
 TEST (DismissedNoticeStore, MissingFolderOrOversizedFileLoadsEmpty)
 {
     testenv::TempFolder temp;

@@ -81,6 +81,8 @@ const NameCase nameCases[] = {
     { longName, longName.substring (0, 120) },                // cut even through the extension
     { juce::String::repeatedString ("a", 119) + " bc.exe", juce::String::repeatedString ("a", 119) + " " }, // a blank at the cut stays
     { juce::String::repeatedString ("a", 120), juce::String::repeatedString ("a", 120) },
+    { juce::String::repeatedString (".", 120) + "a.exe", "" },                // the cut leaves only full stops
+    { juce::String::repeatedString (".", 119) + " a.exe", "" },
 };
 } // namespace
 
@@ -254,6 +256,23 @@ TEST (InstallerRules, XdgDownloadFolderIsReadWithHomeExpanded)
     }
     EXPECT_EQ (knownDownloads(), "<none>"); // no file at all
     EXPECT_EQ (juce::String (platform::userProfileFolder().value_or ("")), home);
+}
+
+TEST (InstallerRules, XdgDownloadFolderInBytesThatAreNotUtf8IsNoFolder)
+{
+    const auto home = testenv::fakeHome();
+    const auto file = home.getChildFile (".config/user-dirs.dirs");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    for (std::string line : { "XDG_DOWNLOAD_DIR=\"/\xc0irssecoco\"\n",
+                              "XDG_DOWNLOAD_DIR=\"$HOME/T\xe9l\xe9" "chargements \xe0\"\n", // ISO-8859-1
+                              "XDG_DOWNLOAD_DIR=\"/x\x80\"\n", "XDG_DOWNLOAD_DIR=\"/x\xe0" "a\"\n",
+                              "XDG_DOWNLOAD_DIR=\"/x\xf0" "a\"\n" })
+    {
+        ASSERT_TRUE (file.replaceWithData (line.data(), line.size()));
+        EXPECT_EQ (knownDownloads(), "<none>") << line;
+        EXPECT_EQ (dock::getUserDownloadsDirectory(), home.getChildFile ("Downloads")) << line;
+    }
+    file.deleteFile();
 }
 
 TEST (InstallerRules, UserDownloadsFolderOnThisSystem)

@@ -46,6 +46,73 @@ TEST (JsonDocument, GuardPassesOrdinaryDocumentsAndStopsDangerousOnes)
     EXPECT_EQ ((int) parsed["b"][0], -2);
 }
 
+TEST (JsonDocument, CharactersBeyondTheBasicPlaneComeBackFromTheFileText)
+{
+    const auto text = juce::String (juce::CharPointer_UTF8 ("\xf0\x9d\x90\x80 \xf0\xa0\x80\x80 \xf4\x8f\xbf\xbf"));
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("name", text);
+    const juce::var document (object.release());
+
+    EXPECT_EQ (dock::parseJsonDocument (dock::jsonFileText (document))["name"].toString(), text);
+    EXPECT_EQ (dock::parseJsonDocument (R"(["\ud835\udc00"])")[0].toString(), juce::String (juce::CharPointer_UTF8 ("\xf0\x9d\x90\x80")));
+
+    const auto replacement = juce::String::charToString (0xfffd);
+    EXPECT_EQ (dock::parseJsonDocument (R"(["\ud835"])")[0].toString(), replacement);
+    EXPECT_EQ (dock::parseJsonDocument (R"(["\ud835x"])")[0].toString(), replacement + "x");
+    EXPECT_EQ (dock::parseJsonDocument (R"(["\udc00\ud835"])")[0].toString(), replacement + replacement);
+    EXPECT_EQ (dock::parseJsonDocument (R"(["\ud835\u0041"])")[0].toString(), replacement + "A");
+}
+
+TEST (JsonDocument, NumbersAreKeptOnlyWhereTheyFit)
+{
+    struct Case
+    {
+        const char* text;
+        juce::var expected; // void: the document is refused
+    };
+    const Case cases[] = {
+        { "[2147483647]", juce::var (2147483647) },
+        { "[-2147483647]", juce::var (-2147483647) },
+        { "[2147483648]", juce::var ((juce::int64) 2147483648LL) },
+        { "[9223372036854775807]", juce::var ((juce::int64) 9223372036854775807LL) },
+        { "[99999999999999999999]", juce::var (1e20) },
+        { "[-99999999999999999999]", juce::var (-1e20) },
+        { "[007]", juce::var (7) },
+        { "[1.5e3]", juce::var (1500.0) },
+        { "[1.]", juce::var (1.0) },
+        { "[1e-400]", juce::var (0.0) },
+        { "[0.000e99999999999999999999]", juce::var (0.0) },
+        { "[1.7976931348623157e308]", juce::var (1.7976931348623157e308) },
+        { "[1e999]", {} },
+        { "[-1e400]", {} },
+        { "[1e9903640000]", {} },
+        { "[1e9903640000", {} },
+        { "[100000000000000000000000e-30]", juce::var (1e-7) },
+        { "[1e]", {} },
+        { "[1x]", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto document = dock::parseJsonDocument (c.text);
+        if (c.expected.isVoid())
+        {
+            EXPECT_TRUE (document.isVoid()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE (document.isArray()) << c.text;
+        const auto value = document[0];
+        EXPECT_EQ (value.isDouble(), c.expected.isDouble()) << c.text;
+        EXPECT_EQ (value.isInt64(), c.expected.isInt64()) << c.text;
+        EXPECT_TRUE (value.equalsWithSameType (c.expected)) << c.text << " read as " << value.toString();
+    }
+
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("id", dock::parseJsonDocument ("[99999999999999999999]")[0]);
+    const juce::var document (object.release());
+    EXPECT_TRUE (dock::parseJsonDocument (dock::jsonFileText (document))["id"].equalsWithSameType (1e20));
+}
+
 TEST (JsonDocument, MembersAreReadOnlyFromObjects)
 {
     const auto object = juce::JSON::parse (R"({"n": null, "s": "x"})");

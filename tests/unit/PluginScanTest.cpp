@@ -1,9 +1,14 @@
+#include "platform/PluginFolders.h"
 #include "services/AppInfo.h"
 #include "services/KnownProducts.h"
 #include "services/PluginScan.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using testenv::TempFolder;
@@ -142,6 +147,32 @@ TEST (PluginScan, PlistValuesFollowTheirKeyInTheRootDict)
         EXPECT_EQ (dock::readPlistString (plistFile (temp, c.document), c.key), c.expected) << c.what;
 }
 
+TEST (PluginScan, ProcessingInstructionsBeforeTheRootAndReferencesAreRead)
+{
+    TempFolder temp;
+    const auto document = "<?xml version=\"1.0\"?>\n<?xml-stylesheet href=\"a\"?>\n<!-- a & b <?x?> -->\n"
+                          "<plist><dict><key>CFBundleIdentifier</key><string>a&#65;&#x1D400;&lt;<![CDATA[&#]]></string></dict></plist>";
+    EXPECT_EQ (dock::readPlistString (plistFile (temp, document), "CFBundleIdentifier"),
+               juce::String (juce::CharPointer_UTF8 ("aA\xf0\x9d\x90\x80<&#")));
+}
+
+TEST (PluginScan, BundleFilesHoldingOnlyAByteOrderMarkReadAsNothing)
+{
+    TempFolder temp;
+    const auto bundle = makeBundle (temp.folder, "Mark.vst3", {}, {});
+    for (auto path : { "Contents/Info.plist", "Contents/Resources/moduleinfo.json" })
+    {
+        ASSERT_TRUE (bundle.getChildFile (path).getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (bundle.getChildFile (path).replaceWithData ("\xef\xbb\xbf", 3));
+    }
+
+    EXPECT_EQ (dock::readPlistString (bundle.getChildFile ("Contents/Info.plist"), "CFBundleIdentifier"), "");
+    juce::String name, version, classId, vendor;
+    EXPECT_FALSE (dock::readModuleInfo (bundle, name, version, classId, vendor));
+    dock::PluginLocation location;
+    EXPECT_FALSE (dock::readPluginBundle (bundle, dock::pluginFormat::vst3, 0, location));
+}
+
 TEST (PluginScan, PlistInUtf16IsRead)
 {
     TempFolder temp;
@@ -179,6 +210,20 @@ TEST (PluginScan, MissingOrMalformedPlistReadsAsEmpty)
         "<!DOCTYPE p [<!ENTITY e \"&e;\">]><plist><dict><key>CFBundleIdentifier</key><string>&e;</string></dict></plist>",
         "<!DOCTYPE p [<!ENTITY x SYSTEM \"/dev/zero\">]><plist><dict><key>CFBundleIdentifier</key><string>&x;</string></dict></plist>",
         "<plist><dict><key>CFBundleIdentifier</key>&" + juce::String::repeatedString ("<a>", 10000) + ";</dict></plist>",
+        // A processing instruction inside an element once sent JUCE's reader round in circles.
+        plistWith ("com.other.plugin<?build 42?>.beta", "1.0"),
+        "<t><?" "?>>",
+        // Character references cut off by the end of the text, or naming no character.
+        "<s>&#x",
+        plistWith ("com.x&#x41", "1.0").substring (0, plistWith ("com.x&#x41", "1.0").indexOf ("&#x41") + 5),
+        plistWith ("com.x&#", "1.0"),
+        plistWith ("com.x&#0;", "1.0"),
+        plistWith ("com.x&#xd800;", "1.0"),
+        plistWith ("com.x&#x110000;", "1.0"),
+        plistWith ("com.x&#x7fffffff;", "1.0"),
+        plistWith ("com.x&#4294967361;", "1.0"),
+        plistWith ("com.x&nbsp;", "1.0"),
+        plistWith ("com.x & co", "1.0"),
     };
 
     for (const auto& text : cases)
@@ -437,6 +482,36 @@ TEST (PluginScan, OnlyAClassIdCountsWithTheFolderName)
     EXPECT_EQ (location.version, "");
 
     EXPECT_TRUE (dock::scanPluginFolders ({ { temp.folder, 0, 0 } }, dock::knownBundleIds()).empty());
+}
+
+TEST (PluginScan, BundleNamedInBytesThatAreNotUtf8IsPassedOver)
+{
+    TempFolder temp;
+    makeBundle (temp / "VST3", "Zirplon.vst3", plistWith (prefix + "zirplon", "1.0"), {});
+    makeBundle (temp / "VST3", "Upper.VST3", plistWith (prefix + "upper", "1.0"), {});
+    const auto folder = (temp / "VST3").getFullPathName().toStdString();
+    const std::string badNames[] = { "/\xc0irssecoco.vst3", "/\xe0" "a.vst3", "/\x80.vst3", "/Caf\xe9.vst3" };
+    for (const auto& name : badNames)
+    {
+        // Made by bytes, as juce cannot name such a folder; each looks like one of the maker's.
+        ASSERT_TRUE (std::filesystem::create_directories (folder + name + "/Contents")) << name;
+        std::ofstream (folder + name + "/Contents/Info.plist") << plistWith (prefix + "bad", "1.0");
+    }
+
+    auto names = platform::bundleFolderNames (folder, ".vst3");
+    std::sort (names.begin(), names.end());
+    EXPECT_EQ (names, std::vector<std::string> ({ "Upper.VST3", "Zirplon.vst3" }));
+
+    const auto found = dock::scanPluginFolders ({ { temp / "VST3", 0, 0 } }, {});
+    juce::StringArray ids;
+    for (const auto& location : found)
+        ids.add (location.bundleId);
+    ids.sort (false);
+    EXPECT_EQ (ids.joinIntoString (" "), prefix + "upper " + prefix + "zirplon");
+
+    // juce's own listing, which the temporary folder's removal uses, cannot take these names.
+    for (const auto& name : badNames)
+        std::filesystem::remove_all (folder + name);
 }
 
 TEST (PluginScan, FolderNameOutsideAsciiGivesTheName)

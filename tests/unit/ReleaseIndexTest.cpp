@@ -266,6 +266,18 @@ TEST_F (CatalogClient, ProductsInMemoryAreKeptAndTheCacheIsNotReadAgain)
     EXPECT_EQ (dock::getRegistryCacheFile().loadFileAsString(), cacheText);
 }
 
+TEST_F (CatalogClient, NamesBeyondTheBasicPlaneComeBackFromTheCache)
+{
+    const auto name = juce::String (juce::CharPointer_UTF8 ("\xf0\x9d\x90\x80 \xf0\x9f\xa7\x80"));
+    writeCacheFrom ("{\"products\": [{\"id\": \"zirplon\", \"name\": " + juce::JSON::toString (name) + "}]}");
+    ASSERT_EQ (client->getSnapshot().products[0].name, name);
+
+    goOffline();
+    ASSERT_TRUE (client->loadRegistryCache());
+    ASSERT_EQ (productIds (client->getSnapshot()), juce::StringArray ({ "zirplon" }));
+    EXPECT_EQ (client->getSnapshot().products[0].name, name);
+}
+
 TEST_F (CatalogClient, UnusableCacheFilesLoadNothing)
 {
     client->loadRegistryCache(); // nothing there yet
@@ -278,6 +290,7 @@ TEST_F (CatalogClient, UnusableCacheFilesLoadNothing)
         R"({"fetchedAt": "x"})",
         R"({"fetchedAt": "x", "catalog": {"products": []}})",
         R"({"fetchedAt": "x", "catalog": "{\"products\": [{\"id\": \"a\"}]}"})",
+        "\xef\xbb\xbf",
     };
     for (auto text : unusable)
     {
@@ -518,6 +531,7 @@ TEST (CatalogAddresses, BodiesBecomeText)
     EXPECT_EQ (decode (LocalDownloadHost::utf8 (text, true)), text);
     EXPECT_EQ (decode (LocalDownloadHost::utf8 (text)), text);
     EXPECT_EQ (dock::textFromBody ("", 0), "");
+    EXPECT_EQ (dock::textFromBody ("\xef\xbb\xbf", 3), "");
 
     juce::MemoryBlock lone;
     lone.append ("\xff\xfe\x3e\xd8\x41\x00", 6); // a high surrogate without its partner, then "A"

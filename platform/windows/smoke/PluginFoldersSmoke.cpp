@@ -1,5 +1,8 @@
 #include "platform/PluginFolders.h"
+#include "platform/windows/WideText.h"
 #include "platform/windows/smoke/SmokeCheck.h"
+
+#include <algorithm>
 
 #include <optional>
 #include <windows.h>
@@ -69,4 +72,29 @@ PLATFORM_SMOKE_CHECK ("plug-in folders from CommonProgramFiles and LOCALAPPDATA"
     folders = platform::pluginFolders();
     ctx.expect (folders.size() == 1 && folders[0].path == currentDriveRoot() + "VST3" && folders[0].scope == 0,
                 "both empty: VST3 at the current drive's root, no user folder:" + describe (folders));
+}
+
+PLATFORM_SMOKE_CHECK ("bundle folders are listed by their suffix in any case")
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW (MAX_PATH, temp);
+    const std::wstring base = std::wstring (temp) + L"plugdock-bundles-" + std::to_wstring (GetCurrentProcessId());
+    CreateDirectoryW (base.c_str(), nullptr);
+    for (const wchar_t* name : { L"A.vst3", L"B.VST3", L"C.vst3x", L"\u00e9.vst3" })
+        CreateDirectoryW ((base + L"\\" + name).c_str(), nullptr);
+    const HANDLE file = CreateFileW ((base + L"\\F.vst3").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    CloseHandle (file);
+
+    auto names = platform::bundleFolderNames (platform::windows::toUtf8 (base), ".vst3");
+    std::sort (names.begin(), names.end());
+    std::string listed;
+    for (auto& n : names)
+        listed += "[" + n + "]";
+    ctx.expect (listed == "[A.vst3][B.VST3][\xc3\xa9.vst3]", "bundle folders:" + listed);
+    ctx.expect (platform::bundleFolderNames (platform::windows::toUtf8 (base + L"\\missing"), ".vst3").empty(), "a missing folder lists nothing");
+
+    for (const wchar_t* name : { L"A.vst3", L"B.VST3", L"C.vst3x", L"\u00e9.vst3" })
+        RemoveDirectoryW ((base + L"\\" + name).c_str());
+    DeleteFileW ((base + L"\\F.vst3").c_str());
+    RemoveDirectoryW (base.c_str());
 }

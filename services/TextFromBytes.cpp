@@ -1,0 +1,135 @@
+#include "services/TextFromBytes.h"
+
+#include "platform/Utf8.h"
+
+#include <vector>
+
+namespace dock
+{
+namespace
+{
+    using Characters = std::vector<juce::juce_wchar>;
+
+    juce::String textFromCharacters (Characters chars)
+    {
+        chars.push_back (0);
+        return juce::String (juce::CharPointer_UTF32 (chars.data()));
+    }
+
+    juce::juce_wchar decodeUtf8Sequence (const unsigned char* s, size_t length)
+    {
+        switch (length)
+        {
+            case 1:  return s[0];
+            case 2:  return ((s[0] & 0x1fu) << 6) | (s[1] & 0x3fu);
+            case 3:  return ((s[0] & 0x0fu) << 12) | ((s[1] & 0x3fu) << 6) | (s[2] & 0x3fu);
+            default: return ((s[0] & 0x07u) << 18) | ((s[1] & 0x3fu) << 12) | ((s[2] & 0x3fu) << 6) | (s[3] & 0x3fu);
+        }
+    }
+
+    // Up to the first NUL; nothing when a sequence is malformed.
+    std::optional<Characters> decodeUtf8 (std::string_view bytes)
+    {
+        Characters chars;
+        chars.reserve (bytes.size());
+        while (! bytes.empty() && bytes[0] != '\0')
+        {
+            const auto length = platform::utf8SequenceLength (bytes);
+            if (length == 0)
+                return std::nullopt;
+            chars.push_back (decodeUtf8Sequence (reinterpret_cast<const unsigned char*> (bytes.data()), length));
+            bytes.remove_prefix (length);
+        }
+        return chars;
+    }
+
+    juce::juce_wchar windows1252Character (unsigned char byte)
+    {
+        // 0x80 to 0x9f; the five unassigned bytes keep their own value.
+        static const juce::juce_wchar upper[32] = {
+            0x20ac, 0x81, 0x201a, 0x192, 0x201e, 0x2026, 0x2020, 0x2021, 0x2c6, 0x2030, 0x160, 0x2039, 0x152, 0x8d, 0x17d, 0x8f,
+            0x90, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x2dc, 0x2122, 0x161, 0x203a, 0x153, 0x9d, 0x17e, 0x178
+        };
+        return byte >= 0x80 && byte < 0xa0 ? upper[byte - 0x80] : byte;
+    }
+
+    Characters decodeWindows1252 (std::string_view bytes)
+    {
+        Characters chars;
+        chars.reserve (bytes.size());
+        for (auto byte : bytes)
+        {
+            if (byte == '\0')
+                break;
+            chars.push_back (windows1252Character ((unsigned char) byte));
+        }
+        return chars;
+    }
+
+    Characters decodeUtf16 (const juce::uint8* bytes, size_t numUnits, bool bigEndian)
+    {
+        auto unitAt = [&] (size_t i) -> juce::uint32 {
+            const auto a = bytes[2 * i], b = bytes[2 * i + 1];
+            return bigEndian ? (juce::uint32) ((a << 8) | b) : (juce::uint32) ((b << 8) | a);
+        };
+
+        Characters chars;
+        chars.reserve (numUnits);
+
+        for (size_t i = 0; i < numUnits; ++i)
+        {
+            const auto unit = unitAt (i);
+            if (unit == 0)
+                break;
+
+            if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < numUnits)
+            {
+                const auto low = unitAt (i + 1);
+                if (low >= 0xdc00 && low < 0xe000)
+                {
+                    chars.push_back ((juce::juce_wchar) (0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00)));
+                    ++i;
+                    continue;
+                }
+            }
+
+            const bool loneSurrogate = unit >= 0xd800 && unit < 0xe000;
+            chars.push_back ((juce::juce_wchar) (loneSurrogate ? 0xfffd : unit));
+        }
+        return chars;
+    }
+} // namespace
+
+std::optional<juce::String> textFromUtf8 (std::string_view bytes)
+{
+    if (! platform::isValidUtf8Text (bytes))
+        return std::nullopt;
+    return textFromCharacters (*decodeUtf8 (bytes));
+}
+
+juce::String textFromData (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (bytes == nullptr || size == 0)
+        return {};
+
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return textFromCharacters (decodeUtf16 (bytes + 2, (size - 2) / 2, bytes[0] == 0xfe));
+
+    std::string_view text (reinterpret_cast<const char*> (bytes), size);
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        text.remove_prefix (3);
+
+    if (auto chars = decodeUtf8 (text))
+        return textFromCharacters (std::move (*chars));
+    return textFromCharacters (decodeWindows1252 (text));
+}
+
+juce::String loadTextFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return {};
+    return textFromData (data.getData(), data.getSize());
+}
+} // namespace dock

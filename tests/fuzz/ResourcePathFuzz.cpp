@@ -1,0 +1,28 @@
+// The web view's resource paths: only the page's own files and files lying directly in the
+// mascot and banner caches are served.
+#include "app/ResourceProvider.h"
+#include "services/DataDirectory.h"
+#include "services/ReleaseIndex.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static const bool prepared = [] {
+        // The caches lie in the data folder: one of this process's own, with a file in each.
+        setenv ("XDG_DATA_HOME", fuzz::scratchFolder().getFullPathName().toRawUTF8(), 1);
+        dock::getMascotsDirectory().getChildFile ("m.svg").replaceWithText ("<svg/>");
+        dock::getBannersDirectory().getChildFile ("b.svg").replaceWithText ("<svg/>");
+        dock::getDataDirectory().getChildFile ("registry-cache.json").replaceWithText ("{}");
+        return true;
+    }();
+    (void) prepared;
+
+    const auto path = fuzz::textOf (data, size);
+    if (const auto served = serveUiResource (path))
+    {
+        const auto name = path.upToFirstOccurrenceOf ("?", false, false);
+        fuzz::require (! name.contains (".."), "nothing above a cache folder is served");
+        fuzz::require (! name.contains ("registry-cache"), "only files in the caches are served");
+    }
+    return 0;
+}
