@@ -14,12 +14,10 @@ endif()
 
 if(PLUGDOCK_BUILD_TESTS)
     if(WIN32)
-        # Debian ships GoogleTest's sources: built here for the cross compiler.
+        # Debian ships GoogleTest's sources: built here for the cross compiler (GTest::gtest, GTest::gmock).
         set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
         set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
         add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-        add_library(GTest::gtest ALIAS gtest)
-        add_library(GTest::gmock ALIAS gmock)
     else()
         find_package(GTest REQUIRED)
     endif()

@@ -18,10 +18,13 @@ namespace
     {
         int depth = 0;
         juce::juce_wchar quote = 0;
+        juce::juce_wchar previous = 0;
 
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
+            const auto before = previous;
             const auto c = p.getAndAdvance();
+            previous = c;
 
             if (quote != 0)
             {
@@ -57,6 +60,15 @@ namespace
             {
                 auto next = p;
                 while (! next.isEmpty() && isJsonWhitespace (*next))
+                    ++next;
+                if (! next.isDigit())
+                    return false;
+            }
+            else if ((c == 'e' || c == 'E') && (juce::CharacterFunctions::isDigit (before) || before == '.'))
+            {
+                // An exponent needs digits: the C runtimes differ on "1e" (Windows' takes it as 1).
+                auto next = p;
+                if (*next == '+' || *next == '-')
                     ++next;
                 if (! next.isDigit())
                     return false;
@@ -107,6 +119,10 @@ juce::String jsonFileText (const juce::var& value)
 bool writeJsonFile (const juce::File& target, const juce::var& value)
 {
     if (target.getFullPathName().isEmpty() || target.getParentDirectory().createDirectory().failed())
+        return false;
+
+    // A folder in the file's place stays: Wine's ReplaceFileW would put the file over it.
+    if (target.isDirectory())
         return false;
 
     // Unlike juce::File::replaceWithText, the replacement happens only after a complete write.
