@@ -58,6 +58,7 @@ void Installer::setRevealer (Revealer revealerToUse)
 
 bool Installer::start (const Request& newRequest, juce::String& error)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto name = sanitiseFileName (newRequest.fileNameSource);
 
     if (isThreadRunning())

@@ -1,4 +1,4 @@
-#include "services/SelfUpdate.h"
+#include "services/UpdateDelivery.h"
 
 #include "services/DataDirectory.h"
 #include "services/FileReplace.h"
