@@ -11,6 +11,7 @@
 #if JUCE_LINUX || JUCE_BSD
 
 #include "app/WebBrowserComponent8GLibPump.h"
+#include "app/WebBrowserComponent8PageProbe.h"
 
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
@@ -72,6 +73,7 @@ public:
         createContext();
         createContentManager();
         createView();
+        probe = WebBrowserComponent8PageProbe::createIfRequested (view);
         embedView();
     }
 
@@ -82,6 +84,7 @@ public:
 
         link->platform = nullptr; // requests WebKit still holds answer nothing from here on
 
+        probe.reset();
         embed.reset();
 
         if (contentManager != nullptr)
@@ -264,6 +267,7 @@ private:
     WebKitWebView* view = nullptr;
     GtkWidget* plug = nullptr;
     std::unique_ptr<XEmbedComponent> embed;
+    std::unique_ptr<WebBrowserComponent8PageProbe> probe;
 };
 
 //==============================================================================

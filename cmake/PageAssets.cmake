@@ -1,5 +1,6 @@
 # The page: WebUI/ bundled by esbuild with JUCE's front-end library (npm, pinned by the lock file),
-# compiled into the program with the logo as JUCE binary data (target plugdock_resources).
+# its document assembled with both style layers (scripts/build-page.mjs), compiled into the program
+# with the logo as JUCE binary data (target plugdock_resources).
 find_program(NODE_PROGRAM node REQUIRED)
 find_program(NPM_PROGRAM npm REQUIRED)
 
@@ -17,32 +18,33 @@ if(NOT EXISTS ${_npm_installed} OR ${_npm_lock} IS_NEWER_THAN ${_npm_installed})
     endif()
 endif()
 
-set(PAGE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/webui)
+# The page tests (tests/page) load the page files from here.
+set(PAGE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/webui CACHE INTERNAL "the built page files")
 set(PAGE_BUNDLE ${PAGE_OUTPUT_DIR}/bundle.js)
-file(GLOB_RECURSE PAGE_SCRIPTS CONFIGURE_DEPENDS ${_page_root}/WebUI/*.js ${_page_root}/WebUI/*.mjs)
-set(_esbuild_command ${_page_root}/node_modules/.bin/esbuild
-    ${_page_root}/WebUI/main.js --bundle --format=iife --target=es2020 --log-level=warning
-    --outfile=${PAGE_BUNDLE})
+set(PAGE_DOCUMENT ${PAGE_OUTPUT_DIR}/index.html)
+file(GLOB_RECURSE PAGE_SOURCES CONFIGURE_DEPENDS
+     ${_page_root}/WebUI/*.js ${_page_root}/WebUI/*.mjs ${_page_root}/WebUI/*.css ${_page_root}/WebUI/*.html)
+set(_page_build_script ${_page_root}/scripts/build-page.mjs)
+set(_page_build_command ${NODE_PROGRAM} ${_page_build_script} ${PAGE_OUTPUT_DIR})
 
-# juce_add_binary_data checks its inputs at configure time, so the first bundle is made now;
-# the custom command below keeps it current.
-if(NOT EXISTS ${PAGE_BUNDLE})
-    file(MAKE_DIRECTORY ${PAGE_OUTPUT_DIR})
-    execute_process(COMMAND ${_esbuild_command} WORKING_DIRECTORY ${_page_root} RESULT_VARIABLE _esbuild_result)
-    if(NOT _esbuild_result EQUAL 0)
-        message(FATAL_ERROR "esbuild could not build the page bundle")
+# juce_add_binary_data checks its inputs at configure time, so the first page files are made now;
+# the custom command below keeps them current.
+if(NOT EXISTS ${PAGE_BUNDLE} OR NOT EXISTS ${PAGE_DOCUMENT})
+    execute_process(COMMAND ${_page_build_command} WORKING_DIRECTORY ${_page_root} RESULT_VARIABLE _page_result)
+    if(NOT _page_result EQUAL 0)
+        message(FATAL_ERROR "the page files could not be built")
     endif()
 endif()
 
-add_custom_command(OUTPUT ${PAGE_BUNDLE}
-    COMMAND ${_esbuild_command}
+add_custom_command(OUTPUT ${PAGE_BUNDLE} ${PAGE_DOCUMENT}
+    COMMAND ${_page_build_command}
     WORKING_DIRECTORY ${_page_root}
-    DEPENDS ${PAGE_SCRIPTS} ${_npm_lock}
-    COMMENT "Bundling the page script"
+    DEPENDS ${PAGE_SOURCES} ${_page_build_script} ${_npm_lock}
+    COMMENT "Building the page (bundle.js, index.html)"
     VERBATIM)
 
 set(PAGE_FILES
-    ${_page_root}/WebUI/index.html
+    ${PAGE_DOCUMENT}
     ${PAGE_BUNDLE}
     ${_page_root}/resources/vanto-logo.svg)
 

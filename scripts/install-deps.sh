@@ -12,13 +12,13 @@ debian_packages=(
   libcurl4-gnutls-dev libssl-dev
   googletest libgtest-dev
   # signed fixtures and the local download host
-  openssl osslsigncode python3 faketime curl util-linux
+  openssl osslsigncode python3 faketime curl util-linux iproute2
   # Windows cross-check
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64
   # the real program under a real X server
   xvfb xdotool imagemagick x11-utils xauth fonts-dejavu-core
-  # page build
-  nodejs npm
+  # page build, and the page tests' browser (driven by npm playwright-core)
+  nodejs npm chromium
 )
 
 missing=()

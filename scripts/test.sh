@@ -11,7 +11,11 @@ bash scripts/install-deps.sh
 
 jobs="$(nproc)"
 build="$root/build/asan"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUGDOCK_SANITIZE=ON >/dev/null
+. scripts/local-host.env
+# A test build: the program's download host is the local HTTPS host that the end-to-end tests run.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUGDOCK_SANITIZE=ON \
+      -DPLUGDOCK_DOWNLOAD_HOST="$PLUGDOCK_LOCAL_HOST" -DPLUGDOCK_DOWNLOAD_PORT="$PLUGDOCK_LOCAL_PORT" \
+      -DPLUGDOCK_PAGE_PROBE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 echo "== CTest"

@@ -1,5 +1,11 @@
 // Product list and detail card.
-export async function refresh() {}
+import { ui, call } from "./shared.js";
+
+export async function refresh() {
+  const state = await call("getState");
+  if (state && typeof state === "object") ui.state = state;
+  render();
+}
 export function render() {}
 export function visibleProducts() { return []; }
 export function metaFor(p) { return ""; }

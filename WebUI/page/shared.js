@@ -1,10 +1,9 @@
 // Shared state of the manager page and the few helpers every page module uses.
 // The page's modules are plain functions over this one object; nothing here reaches `window`.
 import { getNativeFunction } from "juce-framework-frontend-mirror";
+import { platformFor } from "./platform.js";
 
-export const IS_WINDOWS = true; // settled by the page foundation (platform test)
-export const OS_NAME = IS_WINDOWS ? "Windows" : "macOS";
-export const OS_NOUN = IS_WINDOWS ? "this PC" : "this Mac";
+export const { IS_WINDOWS, OS_NAME, OS_NOUN } = platformFor(navigator.userAgent);
 
 /** Module-level state of the manager page, one field per variable of the page. */
 export const ui = {
@@ -23,7 +22,7 @@ export const ui = {
   beings: new Map(),
   stageKey: "",
   stageGen: 0,
-  reduce: false,
+  reduce: window.matchMedia("(prefers-reduced-motion: reduce)").matches,
 };
 
 /** Makes an element; its text is always set as text, never as markup. */
@@ -36,7 +35,8 @@ export function el(tag, cls, text) {
 
 export const byId = (id) => document.getElementById(id);
 
-/** Calls a native function of the host; a failure to send gives the empty result (null). */
+/** Calls a native function of the host; a failure to send gives the empty result (null). A call
+    that the host never answers stays pending: there is no time-out. */
 export async function call(name, ...args) {
   try {
     return await getNativeFunction(name)(...args);

@@ -13,11 +13,14 @@ import unittest
 from xsession import ProgramTestCase
 
 APP, XCLOSE, OUTPUT = sys.argv[1:4]
-PAGE_BACKGROUND = (0xE3, 0xE5, 0xE8)
-CONNECTED_GREEN = (0x1E, 0x8E, 0x3E)   # the stand-in page's status bar once both native calls answered
-STATUS_POINT = (280, 600)              # inside that bar, in window coordinates
-BACKGROUND_POINT = (280, 400)
-LOGO_BOX = (458, 32, 64, 22)           # x, y, width, height of the word mark's letters
+# The frame fills the 560 x 640 window. Its paper tone shows only once the page is revealed with the
+# host's white theme; before that the stage is transparent over a black ground, and an error box
+# would cover everything in near-black.
+FRAME_PAPER = (0xF4, 0xF5, 0xF7)
+PAPER_POINT = (8, 300)                 # the frame's left margin beside the list, in window coordinates
+FRAME_EDGES = ((0, 300), (559, 300))   # its 1px border, left and right
+BORDER_TONES = ((0xA6, 0xAC, 0xB6), (0xA9, 0xB0, 0xBA))  # high contrast, and high contrast at low DPI
+LOGO_BOX = (470, 20, 60, 24)           # x, y, width, height inside the word mark's letters
 def pixel(image, x, y):
     out = subprocess.run(["convert", image, "-format", f"%[fx:int(255*p{{{x},{y}}}.r)],"
                           f"%[fx:int(255*p{{{x},{y}}}.g)],%[fx:int(255*p{{{x},{y}}}.b)]", "info:"],
@@ -66,12 +69,12 @@ class WebView(ProgramTestCase):
         super().setUp()
         os.makedirs(OUTPUT, exist_ok=True)
 
-    def wait_for_status(self, window, shot, timeout):
+    def wait_for_paper(self, window, shot, timeout):
         end = time.monotonic() + timeout
         while True:
             self.x.screenshot(shot, window)
-            colour = pixel(shot, *STATUS_POINT)
-            if close_to(colour, CONNECTED_GREEN) or time.monotonic() > end:
+            colour = pixel(shot, *PAPER_POINT)
+            if close_to(colour, FRAME_PAPER) or time.monotonic() > end:
                 return colour
             time.sleep(0.5)
 
@@ -94,10 +97,19 @@ class WebView(ProgramTestCase):
         self.assertEqual(functions & (8 | 32), 8 | 32, "minimise or close missing")
 
         shot = os.path.join(OUTPUT, "web-view.png")
-        status = self.wait_for_status(window, shot, timeout=60)
-        self.assertTrue(close_to(status, CONNECTED_GREEN),
-                        f"the page's status bar is {status}: the native calls did not answer (see {shot})")
-        self.assertTrue(close_to(pixel(shot, *BACKGROUND_POINT), PAGE_BACKGROUND))
+        self.page.wait_for("return window.__vantoBootOk === true", what="the page's start-up reporting itself")
+        self.assertIsNone(self.page.run("const box = document.getElementById('booterr');"
+                                        " return box ? box.textContent : null;"), "the boot guard showed an error")
+        frame = self.page.run("const r = document.querySelector('.plugin').getBoundingClientRect();"
+                              " return [r.left, r.top, r.width, r.height];")
+        self.assertEqual(frame, [0, 0, 560, 640])
+
+        paper = self.wait_for_paper(window, shot, timeout=60)
+        self.assertTrue(close_to(paper, FRAME_PAPER),
+                        f"the frame shows {paper}, not its white paper: not revealed, not themed or covered (see {shot})")
+        for edge in FRAME_EDGES:
+            self.assertTrue(any(close_to(pixel(shot, *edge), tone) for tone in BORDER_TONES),
+                            f"no frame border at {edge} (see {shot})")
         self.assertGreater(dark_fraction(shot, LOGO_BOX), 0.3, "the logo from the resource provider is missing")
 
         web_data = os.path.join(self.data, "WebView2")

@@ -1,11 +1,14 @@
 """A private X server (Xvfb) and small X helpers for end-to-end tests of the real program."""
 import ctypes
+import json
 import os
 import shutil
 import subprocess
 import tempfile
 import time
 import unittest
+
+from page_probe import PageProbe
 
 # A window manager's atoms. JUCE announces WM_DELETE_WINDOW and states its window's allowed actions
 # only through atoms that already exist on the server; a bare Xvfb has none.
@@ -113,6 +116,7 @@ class ProgramTestCase(unittest.TestCase):
         self.x = XSession().__enter__()
         self.x.intern_atoms(WM_ATOMS)
         self.app = None
+        self.page = PageProbe(os.path.join(self.base, "probe"))
 
     def tearDown(self):
         if self.app and self.app.poll() is None:
@@ -123,13 +127,25 @@ class ProgramTestCase(unittest.TestCase):
 
     def launch(self):
         """Starts one more process of the program and answers it."""
-        return subprocess.Popen([self.APP], env=self.x.env(**self.folders),
+        return subprocess.Popen([self.APP], env=self.x.env(**self.folders, **self.page.env()),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def start(self):
         """Starts the program and answers its window once it shows."""
         self.app = self.launch()
         return self.x.wait_for_window(self.TITLE, timeout=60)
+
+    def click(self, window, x, y):
+        """A real pointer click at (x, y) of the window's own area."""
+        self.x.run("xdotool", "mousemove", "--window", str(window), str(int(x)), str(int(y)), "click", "1")
+
+    def click_element(self, window, selector):
+        """A real pointer click on the centre of the page element that `selector` finds."""
+        centre = self.page.wait_for(f"const e = document.querySelector({json.dumps(selector)});"
+                                    " if (!e || !e.getClientRects().length) return null;"
+                                    " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];",
+                                    what=f"element {selector}")
+        self.click(window, *centre)
 
     def close_and_wait(self, window):
         """Presses the close box; answers how long the process took to end (exit code 0)."""

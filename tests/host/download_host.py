@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A local HTTPS download host for the tests (Python 3 standard library only).
 
-Listens on 127.0.0.1 at a port the operating system picks, with the certificate and key of the
+Listens on 127.0.0.1 at a port the operating system picks (or the one --port names), with the certificate and key of the
 test run (server.crt / server.key in --tls-dir; tests/support/run-isolated.sh makes them and has
 the system bundle trust their authority inside its private mount namespace).
 
@@ -197,6 +197,7 @@ def main():
     parser.add_argument("--tls-dir", required=True)
     parser.add_argument("--state-dir", required=True)
     parser.add_argument("--log", default=os.devnull)
+    parser.add_argument("--port", type=int, default=0, help="0: a free port the system picks")
     args = parser.parse_args()
 
     sys.stderr = open(args.log, "a", buffering=1)
@@ -205,7 +206,7 @@ def main():
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(args.tls_dir, "server.crt"), os.path.join(args.tls_dir, "server.key"))
 
-    server = Server(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", args.port), Handler)
     server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
 
     port_file = os.path.join(args.state_dir, "port")

@@ -7,6 +7,8 @@
 # hash link). Tests reach nothing but loopback, and libcurl loads the bundle and the whole
 # folder for every connection: with the system's authorities that costs about a second per
 # request under the sanitizers, enough to push parallel tests past their connection time-outs.
+# With PLUGDOCK_KEEP_SYSTEM_TRUST=1 (the demo) the machine's authorities stay trusted beside the
+# run's CA: only the bundle file is replaced, by a copy with the CA appended.
 # Usage: tests/support/run-isolated.sh COMMAND [ARGS...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -19,10 +21,15 @@ tls="$(mktemp -d /tmp/plugdock-tls.XXXXXX)"
 trap 'rm -rf "$tls"' EXIT
 bash "$root/tests/support/make-test-ca.sh" "$tls" >/dev/null
 
-mkdir "$tls/certs"
-cp "$tls/ca.crt" "$tls/certs/ca-certificates.crt"
-ln -s ca-certificates.crt "$tls/certs/$(openssl x509 -hash -noout -in "$tls/ca.crt").0"
-mount --bind "$tls/certs" /etc/ssl/certs
+if [ "${PLUGDOCK_KEEP_SYSTEM_TRUST:-0}" = 1 ]; then
+  cat /etc/ssl/certs/ca-certificates.crt "$tls/ca.crt" > "$tls/ca-certificates.crt"
+  mount --bind "$tls/ca-certificates.crt" /etc/ssl/certs/ca-certificates.crt
+else
+  mkdir "$tls/certs"
+  cp "$tls/ca.crt" "$tls/certs/ca-certificates.crt"
+  ln -s ca-certificates.crt "$tls/certs/$(openssl x509 -hash -noout -in "$tls/ca.crt").0"
+  mount --bind "$tls/certs" /etc/ssl/certs
+fi
 
 export PLUGDOCK_TEST_TLS_DIR="$tls"
 "$@"
