@@ -3,6 +3,11 @@
 #   windows.ServiceTests          one Wine run of the whole test program, writing GoogleTest XML
 #   windows.<Suite>.<Case>        one entry per test case, reading its result from that report
 #   windows.smoke.<check>         one Wine run per platform smoke check
+option(PLUGDOCK_WINDOWS_TESTS "Build the services for Windows and run their tests under wine64" ON)
+if(NOT PLUGDOCK_WINDOWS_TESTS)
+    return()
+endif()
+
 find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix)
 set(WINE_PROGRAM /usr/lib/wine/wine64)
 if(NOT MINGW_CXX OR NOT EXISTS ${WINE_PROGRAM})
