@@ -98,6 +98,9 @@ class WebView(ProgramTestCase):
 
         shot = os.path.join(OUTPUT, "web-view.png")
         self.page.wait_for("return window.__vantoBootOk === true", what="the page's start-up reporting itself")
+        # The start-up is alive after its first state refresh, which needs the host's "getState".
+        if self.page.run("return window.__JUCE__.initialisationData.__juce__functions.includes('getState')"):
+            self.page.wait_for("return window.__vantoUiAlive === true", what="the page's first state refresh")
         self.assertIsNone(self.page.run("const box = document.getElementById('booterr');"
                                         " return box ? box.textContent : null;"), "the boot guard showed an error")
         frame = self.page.run("const r = document.querySelector('.plugin').getBoundingClientRect();"

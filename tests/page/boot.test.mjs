@@ -100,6 +100,7 @@ test("with no answer from the host the page is revealed at 600 ms and the watchd
       assert.equal(await booting(page), false);
       await waitInPage(page, () => getComputedStyle(document.querySelector(".stage")).opacity === "1");
       assert.equal(await errorBoxes(page), 0);
+      await host.waitForCall("getUiSettings");
       assert.deepEqual(await host.names(), ["getPluginVersion", "getUiSettings"]);
 
       await clockTo(3000);

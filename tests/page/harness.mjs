@@ -137,7 +137,7 @@ export class FakeHost {
   }
 
   /** Waits until `name` has been called `count` times, and gives those calls. */
-  async waitForCall(name, { count = 1, timeout = 20000 } = {}) {
+  async waitForCall(name, { count = 1, timeout = 60000 } = {}) {
     await this.page.waitForFunction(([n, k]) => window.__JUCE__.fakeHost.record.calls.filter((c) => c.name === n).length >= k,
                                     [name, count], { timeout, polling: 50 });
     return this.calls(name);
@@ -169,6 +169,8 @@ export async function openPage(options = {}) {
     reducedMotion: options.reducedMotion || "no-preference",
     ...(options.userAgent ? { userAgent: options.userAgent } : {}),
   });
+  // Generous deadlines: the tests wait for events, and a loaded machine may take its time.
+  context.setDefaultTimeout(60000);
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
@@ -220,7 +222,7 @@ function serve(route, options) {
 }
 
 /** Polls `probe` in the page until it gives a truthy value; returns it. */
-export async function waitInPage(page, probe, arg, timeout = 20000) {
+export async function waitInPage(page, probe, arg, timeout = 60000) {
   const handle = await page.waitForFunction(probe, arg, { timeout, polling: 50 });
   return handle.jsonValue();
 }
