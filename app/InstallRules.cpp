@@ -2,7 +2,7 @@
 
 #include "app/NativeFunctions.h"
 #include "services/AppInfo.h"
-#include "services/SelfUpdate.h"
+#include "services/UpdateDelivery.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "services/KnownProducts.h"
 #include "services/Notices.h"
 #include "services/PluginScan.h"
-#include "services/SelfUpdate.h"
+#include "services/UpdateDelivery.h"
 #include "services/Versions.h"
 
 namespace

@@ -1,8 +1,11 @@
 # Everything comes from Debian's packages (scripts/install-deps.sh installs them).
 find_package(JUCE CONFIG REQUIRED)          # Debian's 7.0.5
-find_package(PkgConfig REQUIRED)
-find_package(OpenSSL REQUIRED)              # fast digests and Authenticode on Linux
 find_package(Threads REQUIRED)
+
+if(NOT WIN32)
+    find_package(PkgConfig REQUIRED)
+    find_package(OpenSSL REQUIRED)          # fast digests and Authenticode on Linux
+endif()
 
 if(PLUGDOCK_BUILD_APP)
     # In-process web view: WebKitGTK in a GtkPlug, embedded through XEmbed.
@@ -10,5 +13,12 @@ if(PLUGDOCK_BUILD_APP)
 endif()
 
 if(PLUGDOCK_BUILD_TESTS)
-    find_package(GTest REQUIRED)
+    if(WIN32)
+        # Debian ships GoogleTest's sources: built here for the cross compiler (GTest::gtest, GTest::gmock).
+        set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    else()
+        find_package(GTest REQUIRED)
+    endif()
 endif()

@@ -1,27 +1,48 @@
 # JUCE's modules are INTERFACE libraries whose sources compile into every target that links them.
 # They are compiled once, here, into one static library whose definitions and include paths
 # become usage requirements; services, app, tests and benchmarks all link this one library.
+# The Windows build has the services only: core, events and cryptography.
 add_library(plugdock_juce STATIC)
 
-target_link_libraries(plugdock_juce
-    PRIVATE
-        juce::juce_core
-        juce::juce_events
-        juce::juce_data_structures
-        juce::juce_cryptography
-        juce::juce_graphics
-        juce::juce_gui_basics
-        juce::juce_gui_extra
-        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-    PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags)
+if(WIN32)
+    target_link_libraries(plugdock_juce
+        PRIVATE
+            juce::juce_core
+            juce::juce_events
+            juce::juce_cryptography
+        PUBLIC
+            juce::juce_recommended_config_flags)
+    # JUCE's Windows code goes through WinINet for downloads and links its system libraries by
+    # name; the program is linked statically so that it runs without mingw's DLLs beside it.
+    target_link_libraries(plugdock_juce PUBLIC
+        z ws2_32 wininet version shlwapi ole32 oleaut32 uuid imm32 winmm rpcrt4
+        shell32 user32 gdi32 advapi32 iphlpapi netapi32 comdlg32 wsock32)
+    target_link_options(plugdock_juce PUBLIC -static)
+    # juce_core's single unit has more sections than the default object format holds.
+    target_compile_options(plugdock_juce PRIVATE -Wa,-mbig-obj)
+    target_compile_definitions(plugdock_juce PUBLIC
+        _WIN32_WINNT=0x0A00 UNICODE _UNICODE)
+else()
+    target_link_libraries(plugdock_juce
+        PRIVATE
+            juce::juce_core
+            juce::juce_events
+            juce::juce_data_structures
+            juce::juce_cryptography
+            juce::juce_graphics
+            juce::juce_gui_basics
+            juce::juce_gui_extra
+            juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+            juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        PUBLIC
+            juce::juce_recommended_config_flags
+            juce::juce_recommended_lto_flags)
+    target_compile_definitions(plugdock_juce PUBLIC JUCE_USE_CURL=1)
+endif()
 
 target_compile_definitions(plugdock_juce
     PUBLIC
         JUCE_WEB_BROWSER=0                  # our own web view layer replaces 7.0.5's forked one
-        JUCE_USE_CURL=1
         JUCE_MODAL_LOOPS_PERMITTED=1        # tests pump the message loop
         JUCE_STANDALONE_APPLICATION=1
         JUCE_DISPLAY_SPLASH_SCREEN=0

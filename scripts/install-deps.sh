@@ -14,7 +14,7 @@ debian_packages=(
   # signed fixtures and the local download host
   openssl osslsigncode python3 faketime curl util-linux iproute2
   # Windows cross-check
-  g++-mingw-w64-x86-64 wine64
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64
   # the real program under a real X server
   xvfb xdotool imagemagick x11-utils xauth fonts-dejavu-core
   # page build, and the page tests' browser (driven by npm playwright-core)

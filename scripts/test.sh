@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: installs what is missing, builds the program and the tests with
-# AddressSanitizer and UBSan, cross-checks the Windows platform code under wine64, then runs
-# CTest (unit tests, the local HTTPS download host, the real program under Xvfb).
+# AddressSanitizer and UBSan (and, in build/asan/windows, the services and their tests for Windows
+# with mingw-w64), then runs CTest: unit tests, the local HTTPS download host, the real program
+# under Xvfb, and the Windows tests and platform smoke checks under wine64.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -16,9 +17,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUGDOCK_SANITIZE=ON 
       -DPLUGDOCK_DOWNLOAD_HOST="$PLUGDOCK_LOCAL_HOST" -DPLUGDOCK_DOWNLOAD_PORT="$PLUGDOCK_LOCAL_PORT" \
       -DPLUGDOCK_PAGE_PROBE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-
-echo "== Windows platform layer (mingw-w64, wine64)"
-bash scripts/cross-check-windows.sh "$root/build/windows"
 
 echo "== CTest"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"

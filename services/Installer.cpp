@@ -1,27 +1,13 @@
 #include "services/Installer.h"
 
-#include "platform/FileCopy.h"
 #include "services/AppInfo.h"
 #include "services/DownloadVerification.h"
+#include "services/FileReplace.h"
 #include "services/GrowingFileDigest.h"
 
 namespace dock
 {
 namespace texts = installerTexts;
-
-namespace
-{
-    /** juce::File::copyFileTo's contract (a same-named file is deleted first, so it is gone even
-        when the copy then fails) with the system's fast copy: JUCE's own copy on Linux moves the
-        bytes 8 KiB at a time, which costs more than the download's digest. */
-    bool copyFileReplacing (const juce::File& source, const juce::File& destination)
-    {
-        if (destination == source)
-            return true;
-        return source.existsAsFile() && destination.deleteFile()
-               && platform::copyFile (source.getFullPathName().toStdString(), destination.getFullPathName().toStdString());
-    }
-} // namespace
 
 /** One job's request with the files it works on. */
 struct Installer::Job
@@ -72,6 +58,7 @@ void Installer::setRevealer (Revealer revealerToUse)
 
 bool Installer::start (const Request& newRequest, juce::String& error)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto name = sanitiseFileName (newRequest.fileNameSource);
 
     if (isThreadRunning())

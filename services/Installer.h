@@ -3,6 +3,8 @@
 #pragma once
 
 #include "services/DownloadHost.h"
+#include "services/InstallerFolders.h"
+#include "services/InstallerRules.h"
 #include "services/JuceCore.h"
 
 #include <atomic>
@@ -191,27 +193,6 @@ juce::String stageName (int stage);
 
 /** The install state object that the page reads, members in their fixed order. */
 juce::var getInstallStateJson (const Installer::State& state);
-
-/** True when the address is "https://" on the compiled-in download host (any letter case of the
-    host, any port, path or query). */
-bool isTrustedDownloadUrl (const juce::String& address);
-
-/** The same rule for a given host name. */
-bool isTrustedDownloadUrl (const juce::String& address, const juce::String& hostName);
-
-/** A plain file name made from outside text: the last path part, letters, digits, blank, hyphen,
-    full stop and underscore only, at most 120 characters; empty when no usable name remains. */
-juce::String sanitiseFileName (const juce::String& text);
-
-/** The staging folder: the data folder's child "downloads", created on every call. */
-juce::File getDownloadsCacheDirectory();
-
-/** The user's Downloads folder (known folder, else the profile's "Downloads"); creates nothing.
-    The empty path when the system names neither. */
-juce::File getUserDownloadsDirectory();
-
-/** The rule behind getUserDownloadsDirectory with both platform answers given. */
-juce::File userDownloadsDirectoryFor (const juce::File& knownFolder, const juce::File& profileFolder);
 
 /** Writes "[install] " + text to the current logger; nothing while no logger is set. */
 void logInstall (const juce::String& text);

@@ -1,8 +1,9 @@
 // The installer's folders: the staging folder in the data folder and the user's Downloads folder.
-#include "services/Installer.h"
+#include "services/InstallerFolders.h"
 
 #include "platform/DownloadsFolder.h"
 #include "services/DataDirectory.h"
+#include "services/Installer.h"
 #include "services/TextFromBytes.h"
 
 namespace dock

@@ -1,5 +1,7 @@
 // The address and file-name rules that the installer applies to outside input.
-#include "services/Installer.h"
+#include "services/InstallerRules.h"
+
+#include "services/DownloadHost.h"
 
 #include <cwctype>
 

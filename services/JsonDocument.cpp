@@ -376,6 +376,10 @@ bool writeJsonFile (const juce::File& target, const juce::var& value)
     if (target.getFullPathName().isEmpty() || target.getParentDirectory().createDirectory().failed())
         return false;
 
+    // A folder in the file's place stays: Wine's ReplaceFileW would put the file over it.
+    if (target.isDirectory())
+        return false;
+
     // Unlike juce::File::replaceWithText, the replacement happens only after a complete write.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {

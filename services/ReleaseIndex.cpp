@@ -1,6 +1,7 @@
 #include "services/ReleaseIndex.h"
 
 #include "services/DataDirectory.h"
+#include "services/HttpFetch.h"
 #include "services/JsonDocument.h"
 #include "services/Notices.h"
 #include "services/TextFromBytes.h"
@@ -39,11 +40,6 @@ namespace
     const char* const mascotModuleSuffix = ".mjs";
     const char* const bannerSuffix = ".svg";
 
-    bool isWebAddress (const juce::String& address)
-    {
-        return address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://");
-    }
-
     juce::String fetchedAtNow()
     {
         return juce::Time::getCurrentTime().toISO8601 (true);
@@ -61,53 +57,6 @@ namespace
 } // namespace
 
 //==============================================================================
-juce::String textFromBody (const void* data, size_t size)
-{
-    return textFromData (data, size);
-}
-
-juce::String httpGetText (const juce::String& address, int connectionTimeoutMs, int maxBytes)
-{
-    // juce::URL would read a file: address from the local disk.
-    if (! isWebAddress (address))
-        return {};
-
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                             .withConnectionTimeoutMs (connectionTimeoutMs)
-                             .withNumRedirectsToFollow (requests::maxRedirects);
-
-    auto stream = juce::URL (address).createInputStream (options);
-    if (stream == nullptr)
-        return {};
-
-    juce::MemoryOutputStream body;
-    body.writeFromInputStream (*stream, maxBytes);
-
-    // A connection lost before the announced end leaves a body that only looks complete.
-    const auto announced = stream->getTotalLength();
-    if (announced >= 0 && (juce::int64) body.getDataSize() < juce::jmin (announced, (juce::int64) maxBytes))
-        return {};
-
-    return textFromBody (body.getData(), body.getDataSize());
-}
-
-void downloadAsset (const juce::String& address, const juce::File& target, int maxBytes)
-{
-    if (address.isEmpty())
-        return;
-
-    // Mascot modules run inside the page: only what came over an authenticated connection.
-    if (! address.startsWithIgnoreCase ("https://"))
-        return;
-
-    const auto text = httpGetText (address, requests::assetConnectTimeoutMs, maxBytes);
-
-    if (text.length() < requests::assetMinCharacters || (int) text.getNumBytesAsUTF8() >= maxBytes)
-        return;
-
-    target.replaceWithText (text, false, false, nullptr);
-}
-
 juce::String catalogAddress (const DownloadHost& host)
 {
     return host.httpsBase() + requests::catalogPath;

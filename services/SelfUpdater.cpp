@@ -14,6 +14,7 @@ SelfUpdater::~SelfUpdater()
 
 bool SelfUpdater::startDownload (const AppUpdateInfo& offer, juce::String& error)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (busy)
     {
         error = updateTexts::alreadyRunning;
@@ -50,6 +51,7 @@ bool SelfUpdater::startDownload (const AppUpdateInfo& offer, juce::String& error
 
 void SelfUpdater::poll()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (! busy)
         return;
 
@@ -75,6 +77,7 @@ void SelfUpdater::poll()
 
 bool SelfUpdater::apply (juce::String& error)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (busy)
     {
         error = updateTexts::stillRunning;
@@ -103,6 +106,7 @@ bool SelfUpdater::apply (juce::String& error)
 
 void SelfUpdater::skip()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     ready = false;
     readyFile = juce::File();
 }

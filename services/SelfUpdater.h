@@ -3,7 +3,7 @@
 #pragma once
 
 #include "services/Installer.h"
-#include "services/SelfUpdate.h"
+#include "services/UpdateDelivery.h"
 
 #include <functional>
 

@@ -6,15 +6,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform
 {
 namespace
 {
-    // Large blocks keep the system-call count low; 1 MiB is past the point where it matters.
-    constexpr size_t blockSize = 1 << 20;
-
     struct FileHandle
     {
         explicit FileHandle (int f) : fd (f) {}
@@ -23,25 +19,6 @@ namespace
         FileHandle& operator= (const FileHandle&) = delete;
         int fd;
     };
-
-    bool hashWholeFile (int fd, Sha256Stream& digest)
-    {
-        std::vector<unsigned char> block (blockSize);
-        for (;;)
-        {
-            const ssize_t got = ::read (fd, block.data(), block.size());
-            if (got == 0)
-                return true;
-            if (got < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            if (! digest.update (block.data(), (size_t) got))
-                return false;
-        }
-    }
 } // namespace
 
 std::optional<std::string> fileSha256Hex (const std::string& path)
@@ -58,7 +35,15 @@ std::optional<std::string> fileSha256Hex (const std::string& path)
     ::posix_fadvise (file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     Sha256Stream digest;
-    if (! hashWholeFile (file.fd, digest))
+    const auto readBlock = [fd = file.fd] (unsigned char* buffer, size_t capacity) -> ssize_t {
+        for (;;)
+        {
+            const auto got = ::read (fd, buffer, capacity);
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    };
+    if (! hashBlocks (digest, readBlock))
         return std::nullopt;
 
     auto hex = digest.finishHex();

@@ -5,14 +5,10 @@
 
 #include <windows.h>
 
-#include <vector>
-
 namespace platform
 {
 namespace
 {
-    constexpr DWORD blockSize = 1 << 20;
-
     struct FileHandle
     {
         explicit FileHandle (HANDLE h) : handle (h) {}
@@ -21,21 +17,6 @@ namespace
         FileHandle& operator= (const FileHandle&) = delete;
         HANDLE handle;
     };
-
-    bool hashWholeFile (HANDLE file, Sha256Stream& digest)
-    {
-        std::vector<unsigned char> block (blockSize);
-        for (;;)
-        {
-            DWORD got = 0;
-            if (! ReadFile (file, block.data(), blockSize, &got, nullptr))
-                return false;
-            if (got == 0)
-                return true;
-            if (! digest.update (block.data(), got))
-                return false;
-        }
-    }
 } // namespace
 
 std::optional<std::string> fileSha256Hex (const std::string& path)
@@ -47,7 +28,13 @@ std::optional<std::string> fileSha256Hex (const std::string& path)
         return std::nullopt;
 
     Sha256Stream digest;
-    if (! hashWholeFile (file.handle, digest))
+    const auto readBlock = [handle = file.handle] (unsigned char* buffer, size_t capacity) -> long long {
+        DWORD got = 0;
+        if (! ReadFile (handle, buffer, (DWORD) capacity, &got, nullptr))
+            return -1;
+        return got;
+    };
+    if (! hashBlocks (digest, readBlock))
         return std::nullopt;
 
     auto hex = digest.finishHex();

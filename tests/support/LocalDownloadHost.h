@@ -24,7 +24,7 @@
 // on its own when the test process dies.
 #pragma once
 
-#include "app/JuceGui.h"
+#include "services/JuceCore.h"
 #include "services/DownloadHost.h"
 
 #include <functional>

@@ -13,6 +13,8 @@ namespace
     }
 } // namespace
 
+// On Windows the known folders come from the system, not the environment: the Windows tests run
+// in a Wine prefix of their own build tree, which stands in for the user's profile.
 void isolateUserFolders()
 {
     auto base = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -22,9 +24,11 @@ void isolateUserFolders()
     base.getChildFile ("data").createDirectory();
     runFolder() = base;
 
+#ifndef _WIN32
     setenv ("HOME", base.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_DATA_HOME", base.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", base.getChildFile ("home/.config").getFullPathName().toRawUTF8(), 1);
+#endif
 }
 
 void removeIsolatedFolders()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/JuceGui.h"
+#include "services/JuceCore.h"
 
 #include <functional>
 

@@ -15,6 +15,7 @@ TEST (DataDirectory, LiesInTheLocalDataFolderAndIsCreated)
     EXPECT_TRUE (folder.isDirectory());
 }
 
+#ifndef _WIN32 // environment bytes that are not UTF-8: a Linux matter
 TEST (DataDirectory, XdgDataHomeInBytesThatAreNotUtf8CountsAsUnset)
 {
     const auto saved = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
@@ -28,6 +29,7 @@ TEST (DataDirectory, XdgDataHomeInBytesThatAreNotUtf8CountsAsUnset)
     setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1);
     EXPECT_NE (dock::getDataDirectory(), expected);
 }
+#endif
 
 TEST (DataDirectory, ExistingFolderComesBackUnchanged)
 {

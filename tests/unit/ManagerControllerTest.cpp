@@ -2,7 +2,7 @@
 #include "app/ManagerWindow.h"
 #include "services/Installer.h"
 #include "services/ReleaseIndex.h"
-#include "services/SelfUpdate.h"
+#include "services/UpdateDelivery.h"
 #include "services/DataDirectory.h"
 #include "tests/support/TestEnvironment.h"
 

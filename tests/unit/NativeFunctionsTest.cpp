@@ -5,7 +5,7 @@
 #include "services/AppInfo.h"
 #include "services/Installer.h"
 #include "services/KnownProducts.h"
-#include "services/SelfUpdate.h"
+#include "services/UpdateDelivery.h"
 #include "tests/support/BridgeHarness.h"
 #include "tests/support/LocalDownloadHost.h"
 #include "tests/support/SignedFixtures.h"

@@ -2,6 +2,7 @@
 // Every request costs about a second here (curl loads the trust bundle per connection), so the
 // catalogues are small and assets appear only where they are the subject.
 #include "services/DataDirectory.h"
+#include "services/HttpFetch.h"
 #include "services/ReleaseIndex.h"
 #include "tests/support/LocalDownloadHost.h"
 #include "tests/support/TestEnvironment.h"

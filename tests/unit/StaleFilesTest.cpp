@@ -1,5 +1,5 @@
 #include "app/StaleFiles.h"
-#include "services/SelfUpdate.h"
+#include "services/UpdateDelivery.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

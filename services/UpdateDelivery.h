@@ -1,4 +1,4 @@
-// The manager's own update: the status of the catalogue's offer, the update folder, and handing
+// The manager's own update file: the status of the catalogue's offer, the update folder, and handing
 // the verified update file to the user. dock::SelfUpdater drives the download.
 #pragma once
 

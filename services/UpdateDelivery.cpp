@@ -1,6 +1,7 @@
-#include "services/SelfUpdate.h"
+#include "services/UpdateDelivery.h"
 
 #include "services/DataDirectory.h"
+#include "services/FileReplace.h"
 #include "services/Installer.h"
 #include "services/Versions.h"
 
@@ -50,7 +51,7 @@ bool deliverToFolder (const juce::File& file, const juce::File& folder, const Fi
     const auto destination = folder.getChildFile (file.getFileName());
     destination.getParentDirectory().createDirectory();
 
-    if (! file.copyFileTo (destination))
+    if (! copyFileReplacing (file, destination))
         return false;
 
     if (reveal)

@@ -1,0 +1,58 @@
+// The service tests built for Windows and run under Wine. Wine gives the Win32 calls the services
+// make, but not every outside part a test leans on: those tests are skipped, each with the reason.
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+
+namespace
+{
+struct WineGap
+{
+    const char* patterns;   // wildcard patterns of full test names, separated by colons
+    const char* reason;
+};
+
+const WineGap wineGaps[] = {
+    { "CatalogClient.*:InstallerJob.*:SelfUpdaterJob.*",
+      "the local HTTPS download host is a Python program the test starts as a child process; a Windows program under Wine starts Windows programs only" },
+    { "PluginScan.SymbolicLinksToBundlesAreFoundByTheirLinkPath:Uninstall.PlanSortsCopiesByScopeAndNotesSkippedBundles:"
+      "Uninstall.GuardGivesTheFirstFailingReason:Uninstall.EveryOutcomeHasItsMessage:"
+      "Uninstall.BundleThatIsALinkIsSkippedAndItsTargetUntouched:Uninstall.LinkInsideAUserBundleIsRemovedNotFollowed",
+      "Wine makes no symbolic links (CreateSymbolicLinkW fails)" },
+    { "PluginScan.PlistThatIsAPipeIsNotOpened", "the test makes a named pipe with mkfifo, a Linux program" },
+    { "Juce8ThreadPool.ThreadCarriesTheGivenName", "the test reads the thread's system name from /proc" },
+    { "DataDirectory.LiesInTheLocalDataFolderAndIsCreated:PluginScan.PluginFoldersAreVst3PlacesWithSystemFoldersFirst:"
+      "InstallerRules.XdgDownloadFolderIsReadWithHomeExpanded:InstallerRules.UserDownloadsFolderOnThisSystem",
+      "the test asserts the Linux places (XDG_DATA_HOME, the XDG user folders, the VST3 folders of Linux); the smoke checks cover the Windows known folders" },
+    { "UpdateDelivery.CopiesIntoDownloadsReplacingASameNamedFile",
+      "the test's Downloads folder is its fake home's; on Windows it is the known folder of the Wine prefix" },
+};
+
+class WineGapListener : public testing::EmptyTestEventListener
+{
+    void OnTestStart (const testing::TestInfo& info) override
+    {
+        const auto name = std::string (info.test_suite_name()) + "." + info.name();
+        for (const auto& gap : wineGaps)
+            for (const auto& pattern : juce::StringArray::fromTokens (gap.patterns, ":", {}))
+                if (juce::String (name).matchesWildcard (pattern, false))
+                    GTEST_SKIP() << gap.reason;
+    }
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append (new WineGapListener());
+    testenv::isolateUserFolders();
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    testenv::removeIsolatedFolders();
+    return result;
+}

@@ -1,0 +1,83 @@
+# The Windows build of the services and their tests (cmake/mingw-w64.cmake, a build tree of its
+# own inside this one, built with it), run under wine64 as CTest entries beside the Linux ones:
+#   windows.ServiceTests          one Wine run of the whole test program, writing GoogleTest XML
+#   windows.<Suite>.<Case>        one entry per test case, reading its result from that report
+#   windows.smoke.<check>         one Wine run per platform smoke check
+option(PLUGDOCK_WINDOWS_TESTS "Build the services for Windows and run their tests under wine64" ON)
+if(NOT PLUGDOCK_WINDOWS_TESTS)
+    return()
+endif()
+
+find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix)
+set(WINE_PROGRAM /usr/lib/wine/wine64)
+if(NOT MINGW_CXX OR NOT EXISTS ${WINE_PROGRAM})
+    message(WARNING "mingw-w64 or wine64 missing: the Windows build and its tests are left out")
+    return()
+endif()
+
+include(ExternalProject)
+
+set(WINDOWS_BINARY_DIR ${CMAKE_BINARY_DIR}/windows)
+set(WINE_PREFIX ${WINDOWS_BINARY_DIR}/wineprefix)
+set(WINE_RUN bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh ${WINE_PREFIX})
+set(WINDOWS_TESTS_EXE ${WINDOWS_BINARY_DIR}/tests/windows/plugdock_service_tests.exe)
+set(WINDOWS_SMOKE_EXE ${WINDOWS_BINARY_DIR}/platform/platform_smoke.exe)
+set(WINDOWS_TEST_LIST ${WINDOWS_BINARY_DIR}/service-tests.txt)
+set(WINDOWS_TEST_REPORT ${WINDOWS_BINARY_DIR}/service-tests.xml)
+
+ExternalProject_Add(plugdock_windows
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${WINDOWS_BINARY_DIR}
+    CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
+        -DCMAKE_BUILD_TYPE=Release
+        -DPLUGDOCK_BUILD_TESTS=ON
+        -DPLUGDOCK_DOWNLOAD_HOST=${PLUGDOCK_DOWNLOAD_HOST}
+        -DPLUGDOCK_DOWNLOAD_PORT=${PLUGDOCK_DOWNLOAD_PORT}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD OFF)
+
+# The test names come from the program itself (parameterised cases included): listed once after
+# each build, which also makes the Wine prefix before any test needs it.
+ExternalProject_Add_Step(plugdock_windows list_tests
+    COMMAND ${WINE_RUN} ${WINDOWS_TESTS_EXE} --gtest_list_tests > ${WINDOWS_TEST_LIST}
+    DEPENDEES build
+    ALWAYS ON)
+
+add_test(NAME windows.ServiceTests
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_gtest_report.py
+            ${WINDOWS_TEST_REPORT} ${WINE_RUN} ${WINDOWS_TESTS_EXE})
+set_tests_properties(windows.ServiceTests PROPERTIES
+    FIXTURES_SETUP windows_service_report
+    TIMEOUT 900)
+
+set(WINDOWS_CASE_COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/gtest_case_result.py ${WINDOWS_TEST_REPORT})
+set(_include ${CMAKE_CURRENT_BINARY_DIR}/windows_service_tests_include.cmake)
+file(WRITE ${_include}
+    "set(WINDOWS_TEST_LIST [==[${WINDOWS_TEST_LIST}]==])\n"
+    "set(WINDOWS_CASE_COMMAND [==[${WINDOWS_CASE_COMMAND}]==])\n"
+    "include([==[${CMAKE_CURRENT_SOURCE_DIR}/windows/AddServiceTestCases.cmake]==])\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+
+# One entry per smoke check, named from the checks' sources.
+file(GLOB _smoke_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/windows/smoke/*.cpp)
+set(_signing ${WINDOWS_BINARY_DIR}/code-signing)
+add_test(NAME windows.smoke.SignedPrograms
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/make-smoke-programs.sh ${_signing})
+set_tests_properties(windows.smoke.SignedPrograms PROPERTIES FIXTURES_SETUP windows_smoke_programs TIMEOUT 120)
+
+string(REPLACE "/" "\\" _signing_windows "Z:${_signing}")
+foreach(_source IN LISTS _smoke_sources)
+    file(STRINGS ${_source} _lines REGEX "^PLATFORM_SMOKE_CHECK \\(\"")
+    foreach(_line IN LISTS _lines)
+        string(REGEX REPLACE "^PLATFORM_SMOKE_CHECK \\(\"([^\"]*)\"\\).*" "\\1" _check "${_line}")
+        string(REGEX REPLACE "[^A-Za-z0-9]+" "-" _slug "${_check}")
+        string(REGEX REPLACE "-$" "" _slug "${_slug}")
+        add_test(NAME windows.smoke.${_slug} COMMAND ${WINE_RUN} ${WINDOWS_SMOKE_EXE} ${_check})
+        set_tests_properties(windows.smoke.${_slug} PROPERTIES
+            FIXTURES_REQUIRED windows_smoke_programs
+            TIMEOUT 300
+            ENVIRONMENT "PLUGDOCK_SMOKE_SIGNED=${_signing_windows}\\signed.exe;PLUGDOCK_SMOKE_UNSIGNED=${_signing_windows}\\unsigned.exe")
+    endforeach()
+endforeach()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross build under wine64, in the Wine prefix of that build tree
+# (made on first use; concurrent callers wait for the one that makes it).
+# Usage: tests/windows/wine.sh PREFIX-FOLDER PROGRAM.exe [ARGS...]
+set -euo pipefail
+prefix="$1"; shift
+wine=/usr/lib/wine/wine64
+export WINEDEBUG=-all WINEPREFIX="$prefix" WINEDLLOVERRIDES="mscoree,mshtml="
+
+mkdir -p "$(dirname "$prefix")"
+(
+  flock 9
+  if [ ! -f "$prefix/.plugdock-ready" ]; then
+    rm -rf "$prefix"
+    timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
+    # No X display here: the null graphics driver still gives the hidden windows that carry
+    # JUCE's message queue.
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    timeout 120 /usr/lib/wine/wineserver -w || true
+    touch "$prefix/.plugdock-ready"
+  fi
+) 9>"$prefix.lock"
+
+"$wine" "$@" 2>/dev/null | tr -d '\r'
+exit "${PIPESTATUS[0]}"
