@@ -63,6 +63,8 @@ class Scene(ProgramTestCase):
         os.makedirs(OUTPUT, exist_ok=True)
         self.host = LocalHost(os.path.join(self.base, "host"))
         self.host.change_route("/assets/mascots/bromvex-lite.mjs", bodyFile=os.path.join(MASCOTS, "broken.mjs"))
+        # No banner: it would cover the display and its creatures.
+        self.host.change_route(f"/assets/banners/{self.host.site['notice']}.svg", status=404, bodyFile=None)
         self.host.start()
         for folder, bundle_id, version in INSTALLED.values():
             contents = os.path.join(self.folders["HOME"], ".vst3", folder, "Contents")
