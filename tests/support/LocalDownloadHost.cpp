@@ -4,7 +4,7 @@ namespace testenv
 {
 namespace
 {
-    constexpr int startTimeoutMs = 15000;
+    constexpr int startTimeoutMs = 60000; // a Python start on a loaded machine can take over 15 s
     const char* const loopback = "127.0.0.1";
 
     juce::File hostScript()
