@@ -13,6 +13,9 @@ foreach(_line IN LISTS _lines)
     endif()
     if(_line MATCHES "^ ")
         set(_test "${_suite}${_name}")
+        if(_test MATCHES "(^|\\.)DISABLED_")
+            continue()   # helpers that other tests run on purpose, never run by themselves
+        endif()
         add_test("windows.${_test}" ${WINDOWS_CASE_COMMAND} "${_test}")
         set_tests_properties("windows.${_test}" PROPERTIES
             FIXTURES_REQUIRED windows_service_report

@@ -21,9 +21,16 @@ const WineGap wineGaps[] = {
       "Uninstall.BundleThatIsALinkIsSkippedAndItsTargetUntouched:Uninstall.LinkInsideAUserBundleIsRemovedNotFollowed",
       "Wine makes no symbolic links (CreateSymbolicLinkW fails)" },
     { "PluginScan.PlistThatIsAPipeIsNotOpened", "the test makes a named pipe with mkfifo, a Linux program" },
-    { "Juce8ThreadPool.ThreadCarriesTheGivenName", "the test reads the thread's system name from /proc" },
+    { "Juce8ThreadPool.ThreadCarriesTheGivenName:Juce8ThreadPool.IdleThreadSleepsUntilWorkArrives:"
+      "Juce8ThreadPool.JobOutlivingTheDestructorsWaitsFinishesAndItsThreadEnds",
+      "the test reads the threads' names and states from /proc" },
+    { "Juce8ThreadPool.ProcessEndsOnlyAfterAJobThatOutlivedItsPool",
+      "the test starts itself again through /proc/self/exe and env, Linux programs" },
+    { "PluginScan.BundleNamedInBytesThatAreNotUtf8IsPassedOver",
+      "file names and environment bytes that are not UTF-8 are a Linux matter: Windows names are UTF-16" },
     { "DataDirectory.LiesInTheLocalDataFolderAndIsCreated:PluginScan.PluginFoldersAreVst3PlacesWithSystemFoldersFirst:"
-      "InstallerRules.XdgDownloadFolderIsReadWithHomeExpanded:InstallerRules.UserDownloadsFolderOnThisSystem",
+      "InstallerRules.XdgDownloadFolderIsReadWithHomeExpanded:InstallerRules.UserDownloadsFolderOnThisSystem:"
+      "InstallerRules.XdgDownloadFolderInBytesThatAreNotUtf8IsNoFolder",
       "the test asserts the Linux places (XDG_DATA_HOME, the XDG user folders, the VST3 folders of Linux); the smoke checks cover the Windows known folders" },
     { "UpdateDelivery.CopiesIntoDownloadsReplacingASameNamedFile",
       "the test's Downloads folder is its fake home's; on Windows it is the known folder of the Wine prefix" },

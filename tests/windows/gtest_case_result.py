@@ -11,7 +11,10 @@ SKIPPED = 77
 def main(report, full_name):
     suite, _, case = full_name.partition(".")
     try:
-        root = ET.parse(report).getroot()
+        # A failure message can quote bytes that are not UTF-8 (GoogleTest writes them as they are):
+        # one such message must not hide every other result.
+        with open(report, "rb") as f:
+            root = ET.fromstring(f.read().decode("utf-8", errors="replace"))
     except (OSError, ET.ParseError) as error:
         print(f"no report from the Windows test run: {error}")
         return 1
