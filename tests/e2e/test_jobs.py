@@ -52,18 +52,6 @@ class Jobs(ProgramTestCase):
         except AssertionError as e:
             raise AssertionError(f"{e}; the row shows {self.page.run(ROW)}") from None
 
-    def focus_page(self, window):
-        """Gives the window focus with a click on the title and waits for the list that the page's
-        focus refresh rebuilds, so that no rebuild lands between a later button's press and release."""
-        if self.page.run("return document.hasFocus();"):
-            return
-        self.page.run("window.__focusSeen = false;"
-                      " window.addEventListener('focus', () => { window.__focusSeen = true; }, { once: true });"
-                      " document.querySelector('#list').firstElementChild.__stale = true; return true;")
-        self.click_element(window, ".titleblock .title")
-        self.page.wait_for("return window.__focusSeen && !document.querySelector('#list').firstElementChild.__stale;",
-                           what="the page's refresh on focus")
-
     def start_download(self):
         window = self.start()
         self.row_when("r.button === 'Download'", "the product's row from the catalogue", timeout=90)

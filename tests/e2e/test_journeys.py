@@ -52,6 +52,7 @@ class Journeys(ProgramTestCase):
         window = self.start()
         self.page.wait_for("return document.querySelectorAll('.prow').length === 3 && window.__vantoUiAlive === true",
                            what="three product rows")
+        self.focus_page(window)
         return window
 
     def meta(self, product):
@@ -152,6 +153,8 @@ class Journeys(ProgramTestCase):
                 self.click_element(window, "#refreshBtn")
                 self.page.wait_for("return document.getElementById('refreshBtn').textContent === 'Refresh'")
                 self.click_element(window, f"{row('zirplon')} .pstate .pbtn")
+                # The last case's warning stays in the row for a while: first see this job run.
+                self.wait_meta("zirplon", lambda t, w: t.startswith("Downloading"), f"{label}: the download")
                 text, warn = self.wait_meta("zirplon", lambda t, w: w, f"{label}: a warning", timeout=180)
                 if expected:
                     self.assertEqual(text, expected)

@@ -147,6 +147,18 @@ class ProgramTestCase(unittest.TestCase):
                                     what=f"element {selector}")
         self.click(window, *centre)
 
+    def focus_page(self, window):
+        """Gives the window focus with a click on the title and waits for the list that the page's
+        focus refresh rebuilds, so that no rebuild lands between a later button's press and release."""
+        if self.page.run("return document.hasFocus();"):
+            return
+        self.page.run("window.__focusSeen = false;"
+                      " window.addEventListener('focus', () => { window.__focusSeen = true; }, { once: true });"
+                      " document.querySelector('#list').firstElementChild.__stale = true; return true;")
+        self.click_element(window, ".titleblock .title")
+        self.page.wait_for("return window.__focusSeen && !document.querySelector('#list').firstElementChild.__stale;",
+                           what="the page's refresh on focus")
+
     def close_and_wait(self, window):
         """Presses the close box; answers how long the process took to end (exit code 0)."""
         started = time.monotonic()
