@@ -1,7 +1,7 @@
 // The document's boot: start-up calls, the version, the boot gate, the error box and the watchdog.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, waitInPage, ROOT } from "./harness.mjs";
+import { openPage, withPage, waitInPage, ROOT } from "./harness.mjs";
 
 const WATCHDOG_LINE = "BOOT: main.js hat sich nicht gemeldet.";
 
@@ -21,15 +21,6 @@ const throwInPage = (page, message) => page.evaluate((m) => {
 /** A host that never answers the state: the start-up has reported itself (no watchdog line) but
     waits in its first refresh for good. */
 const stuckBeforeRefresh = { getState: { never: true } };
-
-async function withPage(options, body) {
-  const session = await openPage(options);
-  try {
-    await body(session);
-  } finally {
-    await session.close();
-  }
-}
 
 test("start-up asks for the version, the state, a catalogue refresh and the state again; the kit sizes the window", () =>
   withPage({}, async ({ page, host, problems }) => {

@@ -2,16 +2,7 @@
 // and the page files with the program's MIME types.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, waitInPage, ROOT } from "./harness.mjs";
-
-async function withPage(options, body) {
-  const session = await openPage(options);
-  try {
-    await body(session);
-  } finally {
-    await session.close();
-  }
-}
+import { openPage, withPage, waitInPage, ROOT } from "./harness.mjs";
 
 test("the head holds charset, viewport, title, boot script, kit layer, app layer and the deferred bundle, in this order", () =>
   withPage({ answers: { getPluginVersion: { never: true }, getUiSettings: { never: true } } }, async ({ page }) => {

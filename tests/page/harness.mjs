@@ -231,3 +231,13 @@ export async function waitInPage(page, probe, arg, timeout = 60000) {
 export async function tokenOf(page, name, selector = "body") {
   return page.evaluate(([n, s]) => getComputedStyle(document.querySelector(s)).getPropertyValue(n).trim(), [name, selector]);
 }
+
+/** Opens the page, runs `body` with the session, and closes it whatever happens. */
+export async function withPage(options, body) {
+  const session = await openPage(options);
+  try {
+    await body(session);
+  } finally {
+    await session.close();
+  }
+}

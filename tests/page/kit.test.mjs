@@ -6,16 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { build } from "esbuild";
-import { openPage, waitInPage, pageDir, REPO } from "./harness.mjs";
-
-async function withPage(options, body) {
-  const session = await openPage(options);
-  try {
-    await body(session);
-  } finally {
-    await session.close();
-  }
-}
+import { openPage, withPage, waitInPage, pageDir, REPO } from "./harness.mjs";
 
 const zoom = (page) => page.evaluate(() => document.documentElement.style.getPropertyValue("--uiscale"));
 const bodyClasses = (page) => page.evaluate(() => [...document.body.classList].filter((c) => c !== "lowdpi").sort().join(" "));

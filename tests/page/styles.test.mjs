@@ -1,16 +1,7 @@
 // The two style layers: tokens as the cascade resolves them, the frame, and reduced motion.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, waitInPage, tokenOf } from "./harness.mjs";
-
-async function withPage(options, body) {
-  const session = await openPage(options);
-  try {
-    await body(session);
-  } finally {
-    await session.close();
-  }
-}
+import { openPage, withPage, waitInPage, tokenOf } from "./harness.mjs";
 
 const settled = (page) => waitInPage(page, () => window.__vantoUiAlive === true
   && !document.documentElement.classList.contains("boot") && document.body.classList.contains("white"));
