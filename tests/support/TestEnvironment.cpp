@@ -1,6 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace testenv
 {
@@ -60,5 +61,17 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
+}
+int runAllTestsInIsolation()
+{
+    isolateUserFolders();
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    removeIsolatedFolders();
+    return result;
 }
 } // namespace testenv

@@ -12,6 +12,10 @@ void isolateUserFolders();
 /** Removes the folders isolateUserFolders made (called once, from main, after the tests). */
 void removeIsolatedFolders();
 
+/** Runs every registered test between isolateUserFolders and removeIsolatedFolders, with JUCE
+    initialised: the body of a test program's main after GoogleTest has read its arguments. */
+int runAllTestsInIsolation();
+
 /** The fresh folder that stands in for the user's home. */
 juce::File fakeHome();
 

@@ -53,13 +53,5 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append (new WineGapListener());
-    testenv::isolateUserFolders();
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-    testenv::removeIsolatedFolders();
-    return result;
+    return testenv::runAllTestsInIsolation();
 }
