@@ -311,26 +311,3 @@ String WebBrowserComponent::getResourceProviderRoot()
 } // namespace juce
 
 #endif
-
-#if defined(__SANITIZE_ADDRESS__)
-// GTK, WebKitGTK and the libraries under them keep process-wide caches they never free; the leak
-// checker of sanitizer builds reports only the program's own leaks.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libjavascriptcoregtk-4.0.so\n"
-           "leak:libwebkit2gtk-4.0.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libcairo.so\n"
-           "leak:libpango-1.0.so\n"
-           "leak:libpangoft2-1.0.so\n"
-           "leak:libharfbuzz.so\n"
-           "leak:libX11.so\n";
-}
-#endif
