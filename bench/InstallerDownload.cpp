@@ -187,9 +187,9 @@ int main()
 
     std::printf ("best: curl %.0f MiB/s, worker start-to-done %.0f MiB/s, worker transfer only %.0f MiB/s\n",
                  mibPerSecond (bytes, bestCurl), mibPerSecond (bytes, bestWorker), mibPerSecond (bytes, bestTransfer));
-    std::printf ("ratio worker/curl (start to done): %.2f (goal 0.80 or more)\n", bestCurl / bestWorker);
+    std::printf ("ratio worker/curl (start to done, best against best): %.2f\n", bestCurl / bestWorker);
     std::printf ("ratio worker/curl (transfer only): %.2f\n", bestCurl / bestTransfer);
     std::sort (ratios.begin(), ratios.end());
-    std::printf ("median of the per-run ratios (start to done): %.2f\n", ratios[ratios.size() / 2]);
+    std::printf ("median of the per-run ratios (start to done): %.2f (goal 0.90 or more)\n", ratios[ratios.size() / 2]);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 namespace testenv
 {
@@ -61,17 +60,5 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
-}
-int runAllTestsInIsolation()
-{
-    isolateUserFolders();
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-    removeIsolatedFolders();
-    return result;
 }
 } // namespace testenv
