@@ -31,6 +31,10 @@ all optional:
   redirect          answer with a redirect to this address (absolute, or a path on this host)
                     and the status (302 unless status says otherwise)
 
+For a test program running under Wine, --dos-devices names the Wine prefix's dosdevices folder:
+file names in routes.json that start with a drive letter ("C:\\...") are then Windows names, read
+through the prefix's drive links.
+
 The host ends by itself when the process that started it goes away.
 """
 
@@ -38,6 +42,7 @@ import argparse
 import http.server
 import json
 import os
+import re
 import socket
 import ssl
 import sys
@@ -48,8 +53,9 @@ CHUNK = 64 * 1024
 
 
 class State:
-    def __init__(self, folder):
+    def __init__(self, folder, dos_devices=None):
         self.folder = folder
+        self.dos_devices = dos_devices
         self.routes_file = os.path.join(folder, "routes.json")
         self.log_file = os.path.join(folder, "requests.log")
         self.log_lock = threading.Lock()
@@ -66,6 +72,12 @@ class State:
         if raw_path in routes:
             return routes[raw_path]
         return routes.get(raw_path.split("?", 1)[0])
+
+    def local_file(self, name):
+        """The file a route names, as this host opens it."""
+        if self.dos_devices and re.match(r"^[A-Za-z]:\\", name):
+            return os.path.join(self.dos_devices, name[0].lower() + ":", *name[3:].split("\\"))
+        return name
 
     def record(self, raw_path):
         with self.log_lock:
@@ -135,6 +147,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
 
         body_file = route.get("bodyFile")
+        body_file = self.state.local_file(body_file) if body_file else None
         size = os.path.getsize(body_file) if body_file else 0
 
         self.send_response(route.get("status", 200))
@@ -198,10 +211,11 @@ def main():
     parser.add_argument("--state-dir", required=True)
     parser.add_argument("--log", default=os.devnull)
     parser.add_argument("--port", type=int, default=0, help="0: a free port the system picks")
+    parser.add_argument("--dos-devices", help="the Wine prefix's dosdevices folder, for Windows file names")
     args = parser.parse_args()
 
     sys.stderr = open(args.log, "a", buffering=1)
-    Handler.state = State(args.state_dir)
+    Handler.state = State(args.state_dir, args.dos_devices)
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(args.tls_dir, "server.crt"), os.path.join(args.tls_dir, "server.key"))

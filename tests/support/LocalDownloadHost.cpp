@@ -5,19 +5,49 @@ namespace testenv
 namespace
 {
     constexpr int startTimeoutMs = 60000; // a Python start on a loaded machine can take over 15 s
-    const char* const loopback = "127.0.0.1";
+    constexpr int stopTimeoutMs = 5000;
+
+#if JUCE_WINDOWS
+    // Under Wine a Windows program starts Windows programs only: the test runner starts the hosts
+    // beside it (tests/windows/wine_download_hosts.py), each on request through a folder in this spool.
+    const char* const spoolVariable = "PLUGDOCK_HOST_SPOOL";
+    // Wine's check of the server certificate's name compares its DNS names only, never its address.
+    const char* const hostName = "localhost";
+#else
+    const char* const hostName = "127.0.0.1";
 
     juce::File hostScript()
     {
         return juce::File (PLUGDOCK_SOURCE_DIR).getChildFile ("tests/host/download_host.py");
     }
+#endif
+    const char* const loopback = "127.0.0.1";
 
     juce::File newStateFolder()
     {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("plugdock-host-", "", false);
+#if JUCE_WINDOWS
+        // A name never used before: the runner tells a new request from an ended host by its folder.
+        const auto spool = juce::SystemStats::getEnvironmentVariable (spoolVariable, {});
+        auto f = spool.isNotEmpty() ? juce::File (spool).getChildFile ("plugdock-host-" + juce::Uuid().toString())
+                                    : juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plugdock-host-", "", false);
+#else
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plugdock-host-", "", false);
+#endif
         f.createDirectory();
         return f;
+    }
+
+    template <typename Condition>
+    bool waitUntil (Condition condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+            juce::Thread::sleep (10);
+        }
+        return true;
     }
 } // namespace
 
@@ -33,13 +63,41 @@ LocalDownloadHost::~LocalDownloadHost()
     folder.deleteRecursively (false);
 }
 
-void LocalDownloadHost::start()
+#if JUCE_WINDOWS
+bool LocalDownloadHost::launch()
+{
+    if (juce::SystemStats::getEnvironmentVariable (spoolVariable, {}).isEmpty())
+    {
+        startError = juce::String (spoolVariable) + " is not set: run the tests through tests/windows/run_gtest_report.py";
+        return false;
+    }
+
+    writeRoutes();
+    return folder.getChildFile ("start").create().wasOk();
+}
+
+bool LocalDownloadHost::hostHasEnded() const
+{
+    return folder.getChildFile ("ended").exists();
+}
+
+void LocalDownloadHost::stop()
+{
+    if (folder.getChildFile ("start").exists() && ! hostHasEnded())
+    {
+        folder.getChildFile ("stop").create();
+        waitUntil ([this] { return hostHasEnded(); }, stopTimeoutMs);
+    }
+    port = 0;
+}
+#else
+bool LocalDownloadHost::launch()
 {
     const auto tlsDir = juce::SystemStats::getEnvironmentVariable ("PLUGDOCK_TEST_TLS_DIR", {});
     if (tlsDir.isEmpty())
     {
         startError = "PLUGDOCK_TEST_TLS_DIR is not set: run the tests through tests/support/run-isolated.sh";
-        return;
+        return false;
     }
 
     writeRoutes();
@@ -50,20 +108,39 @@ void LocalDownloadHost::start()
     if (! process.start (command, 0))
     {
         startError = "could not start python3";
-        return;
+        return false;
     }
+    return true;
+}
+
+bool LocalDownloadHost::hostHasEnded() const
+{
+    return ! process.isRunning();
+}
+
+void LocalDownloadHost::stop()
+{
+    if (process.isRunning())
+    {
+        process.kill();
+        process.waitForProcessToFinish (stopTimeoutMs);
+    }
+    port = 0;
+}
+#endif
+
+void LocalDownloadHost::start()
+{
+    if (! launch())
+        return;
 
     const auto portFile = folder.getChildFile ("port");
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) startTimeoutMs;
-    while (! portFile.existsAsFile())
+    const auto listening = waitUntil ([&] { return portFile.existsAsFile() || hostHasEnded(); }, startTimeoutMs);
+    if (! listening || ! portFile.existsAsFile())
     {
-        if (! process.isRunning() || juce::Time::getMillisecondCounter() >= end)
-        {
-            startError = "the download host did not start: " + hostLog();
-            stop();
-            return;
-        }
-        juce::Thread::sleep (10);
+        startError = "the download host did not start: " + hostLog();
+        stop();
+        return;
     }
     port = portFile.loadFileAsString().trim().getIntValue();
 }
@@ -73,19 +150,9 @@ bool LocalDownloadHost::isRunning() const
     return port > 0 && startError.isEmpty();
 }
 
-void LocalDownloadHost::stop()
-{
-    if (process.isRunning())
-    {
-        process.kill();
-        process.waitForProcessToFinish (5000);
-    }
-    port = 0;
-}
-
 dock::DownloadHost LocalDownloadHost::downloadHost() const
 {
-    return { loopback, port };
+    return { hostName, port };
 }
 
 juce::String LocalDownloadHost::url (const juce::String& path) const

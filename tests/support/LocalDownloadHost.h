@@ -1,5 +1,7 @@
 // A real HTTPS download host on 127.0.0.1 for tests: tests/host/download_host.py run as a child
-// process, driven through files in a private folder.
+// process, driven through files in a private folder. A Windows test program under Wine has the
+// host started beside it by its runner (tests/windows/run_gtest_report.py), asked for through that
+// folder, and reaches it as localhost.
 //
 // Use it inside tests/support/run-isolated.sh (which makes the run's certificate and has the
 // system's trust bundle accept it; the host reads PLUGDOCK_TEST_TLS_DIR):
@@ -59,10 +61,10 @@ public:
     juce::String getStartError() const { return startError; }
     int getPort() const { return port; }
 
-    /** The host as the services take it: 127.0.0.1 with this port. */
+    /** The host as the services take it: 127.0.0.1 (localhost on Windows) with this port. */
     dock::DownloadHost downloadHost() const;
 
-    /** "https://127.0.0.1:PORT" + path. */
+    /** The host's "https://" address + path. */
     juce::String url (const juce::String& path) const;
 
     void serve (const juce::String& path, Route route);
@@ -106,6 +108,8 @@ private:
     int bodyCounter = 0;
 
     void start();
+    bool launch();
+    bool hostHasEnded() const;
     void writeRoutes();
     juce::var describe (const Route& route);
 

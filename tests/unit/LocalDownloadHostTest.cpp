@@ -34,7 +34,11 @@ TEST (LocalDownloadHost, ServesRoutesOverTrustedHttpsAndRecordsRequests)
 {
     LocalDownloadHost host;
     ASSERT_TRUE (host.isRunning()) << host.getStartError();
+#if JUCE_WINDOWS
+    EXPECT_EQ (host.downloadHost().name, "localhost");
+#else
     EXPECT_EQ (host.downloadHost().name, "127.0.0.1");
+#endif
     EXPECT_EQ (host.downloadHost().port, host.getPort());
 
     host.serveText ("/a.json", "{\"x\": 1}", "application/json");

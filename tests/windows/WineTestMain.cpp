@@ -14,8 +14,9 @@ struct WineGap
 };
 
 const WineGap wineGaps[] = {
-    { "CatalogClient.*:InstallerJob.*:SelfUpdaterJob.*",
-      "the local HTTPS download host is a Python program the test starts as a child process; a Windows program under Wine starts Windows programs only" },
+    { "InstallerJob.*:SelfUpdaterJob.*",
+      "the installers the jobs download are made and signed by Linux programs the test runs (python3, osslsigncode), "
+      "and the jobs' signature check needs a trust verdict Wine does not give" },
     { "PluginScan.SymbolicLinksToBundlesAreFoundByTheirLinkPath:Uninstall.PlanSortsCopiesByScopeAndNotesSkippedBundles:"
       "Uninstall.GuardGivesTheFirstFailingReason:Uninstall.EveryOutcomeHasItsMessage:"
       "Uninstall.BundleThatIsALinkIsSkippedAndItsTargetUntouched:Uninstall.LinkInsideAUserBundleIsRemovedNotFollowed",

@@ -47,7 +47,7 @@ ExternalProject_Add_Step(plugdock_windows list_tests
 
 add_test(NAME windows.ServiceTests
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_gtest_report.py
-            ${WINDOWS_TEST_REPORT} ${WINE_RUN} ${WINDOWS_TESTS_EXE})
+            ${WINDOWS_TEST_REPORT} ${WINE_PREFIX} ${WINE_RUN} ${WINDOWS_TESTS_EXE})
 set_tests_properties(windows.ServiceTests PROPERTIES
     FIXTURES_SETUP windows_service_report
     TIMEOUT 900)
