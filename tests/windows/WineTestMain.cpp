@@ -23,7 +23,7 @@ const WineGap wineGaps[] = {
       "Wine makes no symbolic links (CreateSymbolicLinkW fails)" },
     { "PluginScan.PlistThatIsAPipeIsNotOpened", "the test makes a named pipe with mkfifo, a Linux program" },
     { "Juce8ThreadPool.ThreadCarriesTheGivenName:Juce8ThreadPool.IdleThreadSleepsUntilWorkArrives:"
-      "Juce8ThreadPool.JobOutlivingTheDestructorsWaitsFinishesAndItsThreadEnds",
+      "Juce8ThreadPool.JobOutlivingTheDestructorsWaitsFinishesAndItsThreadEnds:CatalogClient.WorkerThreadIsNamedAndEndsWithTheClient",
       "the test reads the threads' names and states from /proc" },
     { "Juce8ThreadPool.ProcessEndsOnlyAfterAJobThatOutlivedItsPool",
       "the test starts itself again through /proc/self/exe and env, Linux programs" },
