@@ -187,6 +187,7 @@ ReleaseIndex::~ReleaseIndex()
 
 void ReleaseIndex::refresh (Callback callback)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     jassert (callback != nullptr);
 
     pool->addJob ([state = shared, callback = std::move (callback)] {
