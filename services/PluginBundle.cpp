@@ -94,41 +94,101 @@ namespace
         return digits > 0 && code > 0 && code <= 0x10ffff && ! (code >= 0xd800 && code < 0xe000);
     }
 
+    // A document type ends where its '<' and '>' balance, as JUCE's reader sees it: a comment
+    // inside it is no comment.
+    bool skipDocumentType (juce::String::CharPointerType& p)
+    {
+        p += (int) strlen ("<!DOCTYPE");
+        for (int depth = 1; depth > 0;)
+        {
+            if (p.isEmpty())
+                return false;
+            const auto c = p.getAndAdvance();
+            depth += c == '<' ? 1 : (c == '>' ? -1 : 0);
+        }
+        return true;
+    }
+
     // Entity declarations are refused, as XML from outside should be: JUCE's reader expands declared
     // entities, markup included, with no bound on their size or on how they nest. So are processing
     // instructions once the first element has begun (JUCE's reader goes round in circles on one
     // inside an element) and references JUCE's reader cannot take safely.
+    // What the scan passes over unchecked (comments, CDATA sections, the prolog's processing
+    // instructions and document type, closing tags) it passes over exactly where JUCE's reader
+    // does, so that nothing the reader parses escapes the checks: to that reader "<!--" inside an
+    // attribute value or a closing tag is no comment, and a closing tag ends at its first '>'.
     bool isSafeXml (const juce::String& text)
     {
         if (text.containsIgnoreCase ("<!ENTITY"))
             return false;
 
         int markup = 0, ampersands = 0;
-        bool inElement = false;
+        bool inElement = false;     // the first element has begun
+        bool inTag = false;         // between an opening tag's '<' and its '>'
+        juce::juce_wchar quote = 0; // the quote around the attribute value being read, if any
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
-            if (startsWith (p, "<!--"))
+            if (quote == 0 && *p == '<')
             {
-                if (! skipPast (p, "-->"))
-                    return false;
-                continue;
+                if (startsWith (p, "<!--"))
+                {
+                    if (! skipPast (p, "-->"))
+                        return false;
+                    continue;
+                }
+                if (startsWith (p, "<![CDATA["))
+                {
+                    inTag = false;
+                    if (! skipPast (p, "]]>"))
+                        return false;
+                    continue;
+                }
+                if (startsWith (p, "<?"))
+                {
+                    p += 2;
+                    if (inElement || ! skipPast (p, "?>"))
+                        return false;
+                    continue;
+                }
+                if (! inElement && startsWith (p, "<!DOCTYPE"))
+                {
+                    if (! skipDocumentType (p))
+                        return false;
+                    continue;
+                }
+                if (startsWith (p, "</"))
+                {
+                    inTag = false;
+                    if (! skipPast (p, ">"))
+                        return false;
+                    continue;
+                }
             }
-            if (startsWith (p, "<![CDATA["))
-            {
-                if (! skipPast (p, "]]>"))
-                    return false;
-                continue;
-            }
-            if (startsWith (p, "<?") && inElement)
-                return false;
 
             const auto c = p.getAndAdvance();
-            if (c == '<' && ++markup > maxXmlMarkup)
-                return false;
-            if (c == '<' && ! inElement)
-                inElement = *p != '?' && *p != '!';
             if (c == '&' && (++ampersands > maxXmlAmpersands || ! skipReference (p)))
                 return false;
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '<')
+            {
+                if (++markup > maxXmlMarkup)
+                    return false;
+                inTag = *p != '!';
+                inElement = inElement || inTag;
+            }
+            else if (inTag && (c == '"' || c == '\''))
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                inTag = false;
+            }
         }
         return true;
     }

@@ -213,6 +213,12 @@ TEST (PluginScan, MissingOrMalformedPlistReadsAsEmpty)
         // A processing instruction inside an element once sent JUCE's reader round in circles.
         plistWith ("com.other.plugin<?build 42?>.beta", "1.0"),
         "<t><?" "?>>",
+        // ... also where a "comment" the scan skipped is none to JUCE's reader: in a closing tag, in
+        // an attribute value, in a document type, in a processing instruction before the root.
+        "<plist><dict><key>CFBundleIdentifier</key<!-- x><string><?p?>x</string> --></dict></plist>",
+        "<plist a=\"<!--\"><dict><key>CFBundleIdentifier</key><string><?p?>x</string></dict> --></plist>",
+        "<!DOCTYPE p <!-- >><plist><dict><key>CFBundleIdentifier</key><string><?p?>x</string></dict></plist>-->",
+        "<?p <!-- ?><plist><dict><key>CFBundleIdentifier</key><string><?q?>x</string></dict></plist>-->",
         // Character references cut off by the end of the text, or naming no character.
         "<s>&#x",
         plistWith ("com.x&#x41", "1.0").substring (0, plistWith ("com.x&#x41", "1.0").indexOf ("&#x41") + 5),
