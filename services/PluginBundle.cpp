@@ -109,86 +109,63 @@ namespace
         return true;
     }
 
+    // Passes over what JUCE's reader passes over before the first element, by its rules: blanks,
+    // comments, processing instructions (the XML declaration among them) and the document type.
+    // False when one of them does not end.
+    bool skipProlog (juce::String::CharPointerType& p)
+    {
+        for (;;)
+        {
+            p.incrementToEndOfWhitespace();
+            if (startsWith (p, "<!--"))
+            {
+                p += 4;
+                if (! skipPast (p, "-->"))
+                    return false;
+            }
+            else if (startsWith (p, "<?"))
+            {
+                p += 2;
+                if (! skipPast (p, "?>"))
+                    return false;
+            }
+            else if (startsWith (p, "<!DOCTYPE"))
+            {
+                if (! skipDocumentType (p))
+                    return false;
+            }
+            else
+            {
+                return true;
+            }
+        }
+    }
+
     // Entity declarations are refused, as XML from outside should be: JUCE's reader expands declared
     // entities, markup included, with no bound on their size or on how they nest. So are processing
     // instructions once the first element has begun (JUCE's reader goes round in circles on one
-    // inside an element) and references JUCE's reader cannot take safely.
-    // What the scan passes over unchecked (comments, CDATA sections, the prolog's processing
-    // instructions and document type, closing tags) it passes over exactly where JUCE's reader
-    // does, so that nothing the reader parses escapes the checks: to that reader "<!--" inside an
-    // attribute value or a closing tag is no comment, and a closing tag ends at its first '>'.
+    // inside an element followed by text) and references JUCE's reader cannot take safely.
+    // From the first element on, the scan passes over nothing, comments and CDATA sections
+    // included: JUCE's reader has rules of its own for where they are what they seem ("<!--" in a
+    // closing tag or an attribute value is none, a malformed tag ends early), and a check that
+    // skipped what the reader then parses would let a processing instruction or a reference through.
     bool isSafeXml (const juce::String& text)
     {
         if (text.containsIgnoreCase ("<!ENTITY"))
             return false;
 
-        int markup = 0, ampersands = 0;
-        bool inElement = false;     // the first element has begun
-        bool inTag = false;         // between an opening tag's '<' and its '>'
-        juce::juce_wchar quote = 0; // the quote around the attribute value being read, if any
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            if (quote == 0 && *p == '<')
-            {
-                if (startsWith (p, "<!--"))
-                {
-                    if (! skipPast (p, "-->"))
-                        return false;
-                    continue;
-                }
-                if (startsWith (p, "<![CDATA["))
-                {
-                    inTag = false;
-                    if (! skipPast (p, "]]>"))
-                        return false;
-                    continue;
-                }
-                if (startsWith (p, "<?"))
-                {
-                    p += 2;
-                    if (inElement || ! skipPast (p, "?>"))
-                        return false;
-                    continue;
-                }
-                if (! inElement && startsWith (p, "<!DOCTYPE"))
-                {
-                    if (! skipDocumentType (p))
-                        return false;
-                    continue;
-                }
-                if (startsWith (p, "</"))
-                {
-                    inTag = false;
-                    if (! skipPast (p, ">"))
-                        return false;
-                    continue;
-                }
-            }
+        auto p = text.getCharPointer();
+        if (! skipProlog (p))
+            return false;
 
+        int markup = 0, ampersands = 0;
+        while (! p.isEmpty())
+        {
             const auto c = p.getAndAdvance();
+            if (c == '<' && (++markup > maxXmlMarkup || *p == '?'))
+                return false;
             if (c == '&' && (++ampersands > maxXmlAmpersands || ! skipReference (p)))
                 return false;
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '<')
-            {
-                if (++markup > maxXmlMarkup)
-                    return false;
-                inTag = *p != '!';
-                inElement = inElement || inTag;
-            }
-            else if (inTag && (c == '"' || c == '\''))
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                inTag = false;
-            }
         }
         return true;
     }
