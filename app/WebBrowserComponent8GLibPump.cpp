@@ -5,9 +5,6 @@
 
 namespace
 {
-WebBrowserComponent8GLibPump* sharedPump = nullptr;
-int sharedPumpUsers = 0;
-
 // Bounds one pass so a flood of GLib work cannot starve JUCE's own messages; the rest runs next pass.
 constexpr int maxDispatchesPerPass = 64;
 
@@ -23,29 +20,15 @@ std::map<int, short> descriptorsOf (const std::vector<GPollFD>& records, int cou
 }
 } // namespace
 
-WebBrowserComponent8GLibPump::Use::Use()
+WebBrowserComponent8GLibPump::WebBrowserComponent8GLibPump()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    if (sharedPumpUsers++ == 0)
-        sharedPump = new WebBrowserComponent8GLibPump();
-
-    sharedPump->iterate();
-}
-
-WebBrowserComponent8GLibPump::Use::~Use()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (--sharedPumpUsers == 0)
-    {
-        delete sharedPump;
-        sharedPump = nullptr;
-    }
 }
 
 WebBrowserComponent8GLibPump::~WebBrowserComponent8GLibPump()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     stopTimer();
     cancelPendingUpdate();
     stopWatching();

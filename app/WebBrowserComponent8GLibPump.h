@@ -15,25 +15,15 @@ class WebBrowserComponent8GLibPump final : private juce::Timer,
                                            private juce::AsyncUpdater
 {
 public:
-    /** Keeps the shared pump running; call on the message thread. */
-    class Use
-    {
-    public:
-        Use();
-        ~Use();
-
-        Use (const Use&) = delete;
-        Use& operator= (const Use&) = delete;
-    };
-
+    /** Held through juce::SharedResourcePointer, on the message thread: the pump lives while any
+        web view does. */
+    WebBrowserComponent8GLibPump();
     ~WebBrowserComponent8GLibPump() override;
 
     /** Runs everything GLib has ready now, then watches its descriptors and its next timeout. */
     void iterate();
 
 private:
-    WebBrowserComponent8GLibPump() = default;
-
     void timerCallback() override;
     void handleAsyncUpdate() override;
 

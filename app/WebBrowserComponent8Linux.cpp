@@ -68,7 +68,8 @@ public:
         if (! initialiseGtkOnce())
             return;
 
-        pump = std::make_unique<WebBrowserComponent8GLibPump::Use>();
+        pump = std::make_unique<SharedResourcePointer<WebBrowserComponent8GLibPump>>();
+        (*pump)->iterate();
         link = new Link { this };
         createContext();
         createContentManager();
@@ -259,7 +260,7 @@ private:
     }
 
     WebBrowserComponent& owner;
-    std::unique_ptr<WebBrowserComponent8GLibPump::Use> pump;
+    std::unique_ptr<SharedResourcePointer<WebBrowserComponent8GLibPump>> pump; // one for every web view
     Link* link = nullptr;
     WebKitWebsiteDataManager* dataManager = nullptr;
     WebKitWebContext* context = nullptr;

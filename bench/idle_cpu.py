@@ -13,6 +13,11 @@ JUCE 7's Linux windows run a display-refresh timer of their own, a floor that th
 lower: the goal is the program at most 1.1 times the bare window, and none of our own threads
 waking while idle.
 
+The program is measured twice, each time beside a bare window of its own (only one instance may
+run at a time): as it starts, where the day scene's fog and smoke step a few times a second and
+WebKitGTK renders every step in software, and with reduced motion asked of GTK, where the scene
+stands still and what remains is the program's own idle cost.
+
 With IDLE_SCENE=1 the scene is alive: the program's data folder holds a cached catalogue of three
 products with the sample mascots (tests/fixtures/mascots), two of them installed, so a walker and a
 flyer move about the campfire (timers at 110 ms and 90 ms, stepped CSS animations) beside a ghost.
@@ -161,11 +166,49 @@ class Running:
             self.x.__exit__(*exc)
 
 
-def report(label, cpu, reference, wakeups, seconds):
-    print(f"  {label}: {cpu} / {reference} ticks = {100.0 * cpu / reference:.3f} % of one core")
+def report(label, cpu, wakeups, seconds):
+    print(f"  {label}: {cpu:.3f} % of one core")
     for name, count in sorted(wakeups.items(), key=lambda item: -item[1]):
         ours = "  (ours)" if name.startswith(OUR_THREADS) else ""
         print(f"      {name:<20} {count / seconds:8.2f} wake-ups/s{ours}")
+
+
+def with_reduced_motion(prepare):
+    """Also asks for reduced motion (GTK's gtk-enable-animations, which WebKitGTK turns into the
+    page's prefers-reduced-motion): the scene then stands still, and what is left is the program's
+    own idle cost."""
+    def prepare_still(folders):
+        if prepare:
+            prepare(folders)
+        settings = os.path.join(folders["XDG_CONFIG_HOME"], "gtk-3.0")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "settings.ini"), "w", encoding="utf-8") as f:
+            f.write("[Settings]\ngtk-enable-animations=0\n")
+    return prepare_still
+
+
+def measure_beside_bare(program, title, prepare):
+    """Runs the program and a bare window side by side; answers (seconds, [(cpu, wakeups, process
+    count)] for both, the program first) over the measuring window, CPU in per cent of one core."""
+    with Running(program, title, prepare) as subject, Running(BARE, "Bare JUCE window") as bare:
+        subject.wait_shown()
+        bare.wait_shown()
+        time.sleep(SETTLE_SECONDS)  # the page has loaded; WebKit's clean-up after it is over
+
+        trees = [process_tree(subject.process.pid), process_tree(bare.process.pid)]
+        busy = subprocess.Popen([sys.executable, "-c", BUSY_LOOP % WINDOW_SECONDS])
+        busy_before = ticks(busy.pid)
+        before = [snapshot(tree) for tree in trees]
+        began = time.monotonic()
+        time.sleep(WINDOW_SECONDS)  # the measuring window itself
+        after = [snapshot(tree) for tree in trees]
+        seconds = time.monotonic() - began
+        busy_after = ticks(busy.pid)
+        busy.wait()
+
+    reference = max(1, (busy_after or busy_before) - busy_before)
+    return seconds, [(100.0 * cpu_spent(b[0], a[0]) / reference, wakeups_by_name(b[1], a[1]), len(tree))
+                     for b, a, tree in zip(before, after, trees)]
 
 
 def main():
@@ -173,38 +216,23 @@ def main():
         if not os.access(path, os.X_OK):
             sys.exit(f"no program at {path}: bench/run.sh idle builds it")
 
-    with Running(APP, "VANTO Plugdock", with_scene if SCENE else None) as app, Running(BARE, "Bare JUCE window") as bare:
-        app.wait_shown()
-        bare.wait_shown()
-        time.sleep(SETTLE_SECONDS)  # the page has loaded; WebKit's clean-up after it is over
-
-        app_pids, bare_pids = process_tree(app.process.pid), process_tree(bare.process.pid)
-        busy = subprocess.Popen([sys.executable, "-c", BUSY_LOOP % WINDOW_SECONDS])
-        busy_before = ticks(busy.pid)
-        app_before, bare_before = snapshot(app_pids), snapshot(bare_pids)
-        began = time.monotonic()
-        time.sleep(WINDOW_SECONDS)  # the measuring window itself
-        app_after, bare_after = snapshot(app_pids), snapshot(bare_pids)
-        seconds = time.monotonic() - began
-        busy_after = ticks(busy.pid)
-        busy.wait()
-
-    reference = max(1, (busy_after or busy_before) - busy_before)
-    app_cpu, bare_cpu = cpu_spent(app_before[0], app_after[0]), cpu_spent(bare_before[0], bare_after[0])
-    app_wakeups = wakeups_by_name(app_before[1], app_after[1])
-    bare_wakeups = wakeups_by_name(bare_before[1], bare_after[1])
-    ours_waking = {n: c for n, c in app_wakeups.items() if n.startswith(OUR_THREADS) and c > 0}
-
-    print(("live scene" if SCENE else "idle") + f", {SETTLE_SECONDS:.0f} s to {SETTLE_SECONDS + WINDOW_SECONDS:.0f} s after both windows show, "
-          f"side by side; load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
-    report(f"Plug Dock ({len(app_pids)} processes)", app_cpu, reference, app_wakeups, seconds)
-    report("bare JUCE 7 window", bare_cpu, reference, bare_wakeups, seconds)
-    ratio = app_cpu / max(1, bare_cpu)
-    print(f"  CPU ratio Plug Dock / bare window: {ratio:.2f} (goal {GOAL_RATIO} or less)")
-    print(f"  wake-ups/s, all threads: Plug Dock {sum(app_wakeups.values()) / seconds:.1f}, "
-          f"bare window {sum(bare_wakeups.values()) / seconds:.1f}")
-    print("  our own threads while idle: " + ("none woke" if not ours_waking else
-          ", ".join(f"{n} {c / seconds:.2f}/s" for n, c in ours_waking.items())))
+    # Only one program instance may run at a time, so each is measured beside a bare window of its own.
+    scene = with_scene if SCENE else None
+    subjects = [("Plug Dock", scene), ("Plug Dock, reduced motion", with_reduced_motion(scene))]
+    print(("live scene" if SCENE else "idle") + f", {SETTLE_SECONDS:.0f} s to {SETTLE_SECONDS + WINDOW_SECONDS:.0f} s "
+          f"after the windows show, each beside a bare JUCE 7 window; {os.cpu_count()} cores")
+    summary = []
+    for label, prepare in subjects:
+        seconds, ((cpu, woken, count), (bare_cpu, bare_woken, _)) = measure_beside_bare(APP, "VANTO Plugdock", prepare)
+        print(f"{label}: load average {os.getloadavg()[0]:.1f}")
+        report(f"{label} ({count} processes)", cpu, woken, seconds)
+        report("bare JUCE 7 window", bare_cpu, bare_woken, seconds)
+        ours = {n: c for n, c in woken.items() if n.startswith(OUR_THREADS) and c > 0}
+        summary.append(f"  {label}: CPU {cpu / max(bare_cpu, 0.001):.2f} x the bare window (goal {GOAL_RATIO} or less); "
+                       f"wake-ups/s, all threads {sum(woken.values()) / seconds:.1f} against {sum(bare_woken.values()) / seconds:.1f}; "
+                       "our own threads " + ("never woke" if not ours else
+                                             "woke: " + ", ".join(f"{n} {c / seconds:.2f}/s" for n, c in ours.items())))
+    print("\n".join(summary))
 
 
 if __name__ == "__main__":

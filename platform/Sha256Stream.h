@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform
@@ -29,21 +30,28 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
-/** Feeds everything a source gives to the digest, block by block: `read (buffer, capacity)`
-    answers the number of bytes it put into the buffer, 0 at the end, or a negative number when
-    reading failed. Answers false on a failed read or update. Large blocks keep the system-call
-    count low; 1 MiB is past the point where it matters. */
+/** Feeds everything a source gives to the digest, block by block, through the caller's buffer:
+    `read (buffer, capacity)` answers the number of bytes it put into the buffer, 0 at the end, or
+    a negative number when reading failed. Answers false on a failed read or update. */
+template <typename ReadBlock>
+bool hashBlocks (Sha256Stream& digest, ReadBlock&& read, unsigned char* block, size_t blockSize)
+{
+    for (;;)
+    {
+        const auto got = read (block, blockSize);
+        if (got == 0)
+            return true;
+        if (got < 0 || ! digest.update (block, (size_t) got))
+            return false;
+    }
+}
+
+/** The same with a buffer of its own. Large blocks keep the system-call count low; 1 MiB is past
+    the point where it matters. */
 template <typename ReadBlock>
 bool hashBlocks (Sha256Stream& digest, ReadBlock&& read, size_t blockSize = size_t { 1 } << 20)
 {
     std::vector<unsigned char> block (blockSize);
-    for (;;)
-    {
-        const auto got = read (block.data(), block.size());
-        if (got == 0)
-            return true;
-        if (got < 0 || ! digest.update (block.data(), (size_t) got))
-            return false;
-    }
+    return hashBlocks (digest, std::forward<ReadBlock> (read), block.data(), block.size());
 }
 } // namespace platform

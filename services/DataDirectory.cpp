@@ -51,4 +51,19 @@ juce::File getDataSubDirectory (const juce::String& name)
     folder.createDirectory();
     return folder;
 }
+
+juce::File getRegistryCacheFile()
+{
+    return getDataDirectory().getChildFile (dataNames::registryCache);
+}
+
+juce::File getMascotsDirectory()
+{
+    return getDataSubDirectory (dataNames::mascots);
+}
+
+juce::File getBannersDirectory()
+{
+    return getDataSubDirectory (dataNames::banners);
+}
 } // namespace dock

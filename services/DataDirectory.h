@@ -32,4 +32,12 @@ namespace dataNames
 
 /** The data folder's child folder of that name, created when missing (outcome not read). */
 juce::File getDataSubDirectory (const juce::String& name);
+
+/** The data folder's "registry-cache.json" (the data folder is created when missing). */
+juce::File getRegistryCacheFile();
+
+/** The "mascots" and "banners" folders beside the cache file, created on every call (a failure is
+    not reported). */
+juce::File getMascotsDirectory();
+juce::File getBannersDirectory();
 } // namespace dock

@@ -32,6 +32,8 @@ juce::var dismissedNoticesDocument (const juce::StringArray& ids)
 
 void loadDismissedNotices (DismissedNoticeStore& store)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     store.ids.clear();
 
     const auto& file = store.file;
@@ -53,6 +55,8 @@ void loadDismissedNotices (DismissedNoticeStore& store)
 
 void recordDismissedNotice (DismissedNoticeStore& store, const juce::String& id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (id.isEmpty())
         return;
 

@@ -22,21 +22,25 @@ juce::int64 GrowingFileDigest::catchUp (juce::int64 maxBytes)
         }
     }
 
+    // A read stops at what the writer has put down so far; the budget ends the pass like an end.
     juce::int64 done = 0;
-    while (done < maxBytes)
+    const auto readWithinBudget = [&] (unsigned char* block, size_t capacity) -> int
     {
-        // A read stops at what the writer has put down so far.
-        const auto got = stream->read (buffer.getData(), (int) juce::jmin ((juce::int64) blockSize, maxBytes - done));
-        if (got < 0 || stream->getStatus().failed() || (got > 0 && ! sha.update (buffer.getData(), (size_t) got)))
-        {
-            failed = true;
-            break;
-        }
-        if (got == 0)
-            break;
-        signature.update (buffer.getData(), (size_t) got);
+        const auto wanted = (int) juce::jmin ((juce::int64) capacity, maxBytes - done);
+        if (wanted <= 0)
+            return 0;
+
+        const auto got = stream->read (block, wanted);
+        if (got < 0 || stream->getStatus().failed())
+            return -1;
+
+        signature.update (block, (size_t) got);
         done += got;
-    }
+        return got;
+    };
+
+    if (! platform::hashBlocks (sha, readWithinBudget, buffer.getData(), (size_t) blockSize))
+        failed = true;
 
     hashed += done;
     return done;

@@ -34,7 +34,7 @@ private:
     std::unique_ptr<juce::FileInputStream> stream;
     platform::Sha256Stream sha;
     platform::CodeSignatureDigest signature;
-    juce::HeapBlock<char> buffer;
+    juce::HeapBlock<unsigned char> buffer;
     juce::int64 hashed = 0;
     bool failed = false;
     bool finished = false;

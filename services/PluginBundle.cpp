@@ -94,39 +94,76 @@ namespace
         return digits > 0 && code > 0 && code <= 0x10ffff && ! (code >= 0xd800 && code < 0xe000);
     }
 
+    // A document type ends where its '<' and '>' balance, as JUCE's reader sees it: a comment
+    // inside it is no comment.
+    bool skipDocumentType (juce::String::CharPointerType& p)
+    {
+        p += (int) strlen ("<!DOCTYPE");
+        for (int depth = 1; depth > 0;)
+        {
+            if (p.isEmpty())
+                return false;
+            const auto c = p.getAndAdvance();
+            depth += c == '<' ? 1 : (c == '>' ? -1 : 0);
+        }
+        return true;
+    }
+
+    // Passes over what JUCE's reader passes over before the first element, by its rules: blanks,
+    // comments, processing instructions (the XML declaration among them) and the document type.
+    // False when one of them does not end.
+    bool skipProlog (juce::String::CharPointerType& p)
+    {
+        for (;;)
+        {
+            p.incrementToEndOfWhitespace();
+            if (startsWith (p, "<!--"))
+            {
+                p += 4;
+                if (! skipPast (p, "-->"))
+                    return false;
+            }
+            else if (startsWith (p, "<?"))
+            {
+                p += 2;
+                if (! skipPast (p, "?>"))
+                    return false;
+            }
+            else if (startsWith (p, "<!DOCTYPE"))
+            {
+                if (! skipDocumentType (p))
+                    return false;
+            }
+            else
+            {
+                return true;
+            }
+        }
+    }
+
     // Entity declarations are refused, as XML from outside should be: JUCE's reader expands declared
     // entities, markup included, with no bound on their size or on how they nest. So are processing
     // instructions once the first element has begun (JUCE's reader goes round in circles on one
-    // inside an element) and references JUCE's reader cannot take safely.
+    // inside an element followed by text) and references JUCE's reader cannot take safely.
+    // From the first element on, the scan passes over nothing, comments and CDATA sections
+    // included: JUCE's reader has rules of its own for where they are what they seem ("<!--" in a
+    // closing tag or an attribute value is none, a malformed tag ends early), and a check that
+    // skipped what the reader then parses would let a processing instruction or a reference through.
     bool isSafeXml (const juce::String& text)
     {
         if (text.containsIgnoreCase ("<!ENTITY"))
             return false;
 
-        int markup = 0, ampersands = 0;
-        bool inElement = false;
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            if (startsWith (p, "<!--"))
-            {
-                if (! skipPast (p, "-->"))
-                    return false;
-                continue;
-            }
-            if (startsWith (p, "<![CDATA["))
-            {
-                if (! skipPast (p, "]]>"))
-                    return false;
-                continue;
-            }
-            if (startsWith (p, "<?") && inElement)
-                return false;
+        auto p = text.getCharPointer();
+        if (! skipProlog (p))
+            return false;
 
+        int markup = 0, ampersands = 0;
+        while (! p.isEmpty())
+        {
             const auto c = p.getAndAdvance();
-            if (c == '<' && ++markup > maxXmlMarkup)
+            if (c == '<' && (++markup > maxXmlMarkup || *p == '?'))
                 return false;
-            if (c == '<' && ! inElement)
-                inElement = *p != '?' && *p != '!';
             if (c == '&' && (++ampersands > maxXmlAmpersands || ! skipReference (p)))
                 return false;
         }

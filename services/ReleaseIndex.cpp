@@ -71,25 +71,6 @@ std::optional<juce::String> releaseIndexAddress (const DownloadHost& host, const
          + requests::releaseIndexPathSuffix;
 }
 
-juce::File getRegistryCacheFile()
-{
-    return getDataDirectory().getChildFile (dataNames::registryCache);
-}
-
-juce::File getMascotsDirectory()
-{
-    auto folder = getRegistryCacheFile().getParentDirectory().getChildFile (dataNames::mascots);
-    folder.createDirectory();
-    return folder;
-}
-
-juce::File getBannersDirectory()
-{
-    auto folder = getRegistryCacheFile().getParentDirectory().getChildFile (dataNames::banners);
-    folder.createDirectory();
-    return folder;
-}
-
 //==============================================================================
 namespace
 {
@@ -187,6 +168,7 @@ ReleaseIndex::~ReleaseIndex()
 
 void ReleaseIndex::refresh (Callback callback)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     jassert (callback != nullptr);
 
     pool->addJob ([state = shared, callback = std::move (callback)] {

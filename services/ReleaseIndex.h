@@ -3,6 +3,7 @@
 #pragma once
 
 #include "services/Catalog.h"
+#include "services/DataDirectory.h"
 #include "services/DownloadHost.h"
 #include "services/Juce8ThreadPool.h"
 #include "services/JuceCore.h"
@@ -55,7 +56,7 @@ public:
         (see the class comment for what it may still do). */
     ~ReleaseIndex();
 
-    /** Queues one refresh and returns at once. The callback (not empty) is called once, on the
+    /** Queues one refresh and returns at once; called on the message thread. The callback (not empty) is called once, on the
         message thread, in queue order, unless the client is destroyed first. */
     void refresh (Callback callback);
 
@@ -87,11 +88,4 @@ juce::String catalogAddress (const DownloadHost& host);
 /** A product's release-index address on a host, the id percent-encoded; nothing for an id that
     is not a safe file stem (isSafeFileStem). */
 std::optional<juce::String> releaseIndexAddress (const DownloadHost& host, const juce::String& productId);
-
-/** The data folder's "registry-cache.json" (the data folder is created when missing). */
-juce::File getRegistryCacheFile();
-
-/** The "mascots" and "banners" folders beside the cache file, created on every call. */
-juce::File getMascotsDirectory();
-juce::File getBannersDirectory();
 } // namespace dock

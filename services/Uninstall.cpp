@@ -168,6 +168,7 @@ Uninstall::Plan Uninstall::makePlan (const juce::String& bundleId, const std::ve
 void Uninstall::start (std::unique_ptr<juce8::ThreadPool>& pool, const juce::String& bundleId,
                        const juce::String& displayName, Callback onFinished, UninstallSystem system)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     jassert (pool != nullptr);
     if (pool == nullptr)
         return;

@@ -93,8 +93,8 @@ struct Uninstall
         alone. Reads the file system only. */
     static Plan makePlan (const juce::String& bundleId, const std::vector<PluginFolder>& folders);
 
-    /** Queues a job on the pool (which must exist) that removes the product's copies; its result
-        reaches the callback on the message thread. Never calls the callback itself. */
+    /** Queues a job on the pool (which must exist) that removes the product's copies; called on
+        the message thread, where the result reaches the callback. Never calls the callback itself. */
     static void start (std::unique_ptr<juce8::ThreadPool>& pool, const juce::String& bundleId,
                        const juce::String& displayName, Callback onFinished,
                        UninstallSystem system = UninstallSystem::platformDefault());

@@ -151,9 +151,9 @@ TEST (PluginScan, ProcessingInstructionsBeforeTheRootAndReferencesAreRead)
 {
     TempFolder temp;
     const auto document = "<?xml version=\"1.0\"?>\n<?xml-stylesheet href=\"a\"?>\n<!-- a & b <?x?> -->\n"
-                          "<plist><dict><key>CFBundleIdentifier</key><string>a&#65;&#x1D400;&lt;<![CDATA[&#]]></string></dict></plist>";
+                          "<plist><dict><key>CFBundleIdentifier</key><string>a&#65;&#x1D400;&lt;<![CDATA[<b>]]></string></dict></plist>";
     EXPECT_EQ (dock::readPlistString (plistFile (temp, document), "CFBundleIdentifier"),
-               juce::String (juce::CharPointer_UTF8 ("aA\xf0\x9d\x90\x80<&#")));
+               juce::String (juce::CharPointer_UTF8 ("aA\xf0\x9d\x90\x80<<b>")));
 }
 
 TEST (PluginScan, BundleFilesHoldingOnlyAByteOrderMarkReadAsNothing)
@@ -213,6 +213,17 @@ TEST (PluginScan, MissingOrMalformedPlistReadsAsEmpty)
         // A processing instruction inside an element once sent JUCE's reader round in circles.
         plistWith ("com.other.plugin<?build 42?>.beta", "1.0"),
         "<t><?" "?>>",
+        // ... also where a "comment" the scan skipped is none to JUCE's reader: in a closing tag, in
+        // an attribute value, in a document type, in a processing instruction before the root.
+        "<plist><dict><key>CFBundleIdentifier</key<!-- x><string><?p?>x</string> --></dict></plist>",
+        "<plist a=\"<!--\"><dict><key>CFBundleIdentifier</key><string><?p?>x</string></dict> --></plist>",
+        "<!DOCTYPE p <!-- >><plist><dict><key>CFBundleIdentifier</key><string><?p?>x</string></dict></plist>-->",
+        "<?p <!-- ?><plist><dict><key>CFBundleIdentifier</key><string><?q?>x</string></dict></plist>-->",
+        // ... or where a stray quote in a tag makes the rest look like an attribute value.
+        "<plist><dict><key a\"b>CFBundleIdentifier</key><string><?p?>x</string></dict></plist>",
+        // Inside the document nothing is passed over unchecked, comments and CDATA sections included.
+        plistWith ("com.x<![CDATA[ & ]]>", "1.0"),
+        plistWith ("com.x<!-- <?p?> -->", "1.0"),
         // Character references cut off by the end of the text, or naming no character.
         "<s>&#x",
         plistWith ("com.x&#x41", "1.0").substring (0, plistWith ("com.x&#x41", "1.0").indexOf ("&#x41") + 5),
