@@ -25,13 +25,13 @@ namespace
 
     juce::File newStateFolder()
     {
-#if JUCE_WINDOWS
-        // A name never used before: the runner tells a new request from an ended host by its folder.
-        const auto spool = juce::SystemStats::getEnvironmentVariable (spoolVariable, {});
-        auto f = spool.isNotEmpty() ? juce::File (spool).getChildFile ("plugdock-host-" + juce::Uuid().toString())
-                                    : juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plugdock-host-", "", false);
-#else
         auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plugdock-host-", "", false);
+#if JUCE_WINDOWS
+        // In the runner's spool, under a name never used before: the runner tells a new request
+        // from an ended host by its folder.
+        const auto spool = juce::SystemStats::getEnvironmentVariable (spoolVariable, {});
+        if (spool.isNotEmpty())
+            f = juce::File (spool).getChildFile ("plugdock-host-" + juce::Uuid().toString());
 #endif
         f.createDirectory();
         return f;

@@ -15,6 +15,7 @@ Linux. Hosts end with this process.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -50,7 +51,7 @@ class WineDownloadHosts:
         self.thread.join()
         for process in self.hosts.values():
             self.end(process)
-        subprocess.call(["rm", "-rf", self.spool])
+        shutil.rmtree(self.spool, ignore_errors=True)
 
     def serve(self):
         while not self.finish.wait(SCAN_INTERVAL):
@@ -59,7 +60,7 @@ class WineDownloadHosts:
                     try:
                         self.look_after(name, os.path.join(self.spool, name))
                     except OSError:
-                        pass  # the program removed the folder meanwhile: looked at again next time
+                        pass  # the program removed its folder meanwhile
 
     def look_after(self, name, folder):
         def has(marker):
