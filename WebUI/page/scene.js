@@ -211,6 +211,43 @@ export async function buildStage() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A mascot's drawing
+
+// What a drawing may hold: shapes, groups and their paint. Scripts, foreign content, links,
+// images and animation elements are left out, whatever the module returns.
+const DRAWING_ELEMENTS = new Set([
+  "svg", "g", "defs", "title", "desc", "rect", "circle", "ellipse", "line", "polyline", "polygon", "path",
+  "use", "linearGradient", "radialGradient", "stop", "clipPath", "mask",
+]);
+
+// An event handler, or a reference that leads out of the drawing (a link, or url() that is not #id).
+const leavesTheDrawing = ({ name, value }) => /^on/i.test(name)
+  || (/(^|:)href$/i.test(name) && !value.trim().startsWith("#"))
+  || /url\(\s*(?!['"]?\s*#)/i.test(value);
+
+function keepDrawingOnly(node) {
+  for (const child of [...node.children]) {
+    if (child.namespaceURI === SVG_NS && DRAWING_ELEMENTS.has(child.localName)) keepDrawingOnly(child);
+    else child.remove();
+  }
+  for (const attribute of [...node.attributes]) {
+    if (leavesTheDrawing(attribute)) node.removeAttribute(attribute.name);
+  }
+}
+
+/** The module's SVG text as a drawing for the page, or null when it is no SVG document. Parsed as
+    SVG, never as HTML, and cut down to the drawing itself. */
+function drawingFrom(markup) {
+  const doc = new DOMParser().parseFromString(markup, "image/svg+xml");
+  const root = doc.documentElement;
+  if (root.namespaceURI !== SVG_NS || root.localName !== "svg" || doc.getElementsByTagName("parsererror").length) {
+    return null;
+  }
+  keepDrawingOnly(root);
+  return document.importNode(root, true);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The creatures
 
 /** A product's creature: walks to and fro, idles, blinks; a ghost (not installed) stands still. */
@@ -276,13 +313,14 @@ export class Walker {
   /** Draws the mascot with the given options; a drawing that fails keeps the last picture. */
   paint(opts) {
     if (!this.draw) return;
-    let markup;
+    let drawing;
     try {
-      markup = this.draw(opts);
+      const markup = this.draw(opts);
+      drawing = typeof markup === "string" ? drawingFrom(markup) : null;
     } catch (e) {
       return;
     }
-    if (typeof markup === "string") this.inner.innerHTML = markup; // the mascot's own drawing
+    if (drawing) this.inner.replaceChildren(drawing);
   }
 
   render() {

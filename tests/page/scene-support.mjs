@@ -77,15 +77,11 @@ function instrument(seed) {
       });
     },
   });
-  const markup = Object.getOwnPropertyDescriptor(Element.prototype, "innerHTML");
-  Object.defineProperty(Element.prototype, "innerHTML", {
-    configurable: true,
-    get: markup.get,
-    set(value) {
-      markup.set.call(this, value);
-      if (this.classList.contains("inner") && this.parentElement?.isConnected) snap(this.parentElement);
-    },
-  });
+  const replaceChildren = Element.prototype.replaceChildren;
+  Element.prototype.replaceChildren = function (...nodes) {
+    replaceChildren.apply(this, nodes);
+    if (this.classList.contains("inner") && this.parentElement?.isConnected) snap(this.parentElement);
+  };
 
   Object.defineProperty(window, "__sceneProbe", {
     enumerable: false,

@@ -152,6 +152,43 @@ test("each mascot module decides its creature: drawn, flying, or the still image
   }
 });
 
+test("a mascot's drawing is parsed as SVG and keeps only the drawing: no script, handler, link or outside address", async () => {
+  const requests = [];
+  const { page, problems, close } = await openStage([product("tricky", { kind: "tricky" })], {
+    before: ({ page: p }) => p.on("request", (r) => requests.push(r.url())),
+  });
+  try {
+    const drawing = () => page.evaluate(() => {
+      const svg = document.querySelector(".being .inner svg");
+      const all = svg ? [svg, ...svg.querySelectorAll("*")] : [];
+      return {
+        parts: all.map((e) => e.localName),
+        attributes: all.flatMap((e) => [...e.attributes].map((a) => `${a.name}=${a.value}`)),
+        html: document.querySelectorAll(".being .inner img").length,
+        svgNamespace: svg?.namespaceURI,
+        tricked: window.tricked ?? null,
+      };
+    });
+    const first = await drawing();
+    assert.deepEqual(first.parts, ["svg", "defs", "linearGradient", "stop", "rect", "rect", "use", "use"]);
+    assert.equal(first.svgNamespace, "http://www.w3.org/2000/svg");
+    assert.ok(first.attributes.includes("fill=url(#g)") && first.attributes.includes("href=#g"), first.attributes.join(" "));
+    assert.ok(!first.attributes.some((a) => /^on|elsewhere/i.test(a)), first.attributes.join(" "));
+
+    // Walking through its poses, the HTML answer of the left step keeps the last picture.
+    await page.clock.runFor(20000);
+    const later = await drawing();
+    assert.ok(await page.evaluate(() => window.leftSteps > 0), "the creature never took a left step");
+    assert.equal(later.html, 0);
+    assert.deepEqual(later.parts, first.parts);
+    assert.equal(later.tricked, null);
+    assert.ok(!requests.some((u) => u.includes("elsewhere.example")), "the drawing reached another address");
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
 test("the stage keeps its creatures while the key stays; a changed key rebuilds it and stops every old timer", async () => {
   const first = [product("w"), product("m", { kind: "flyer" }), product("g", { installed: false })];
   const session = await openStage(first, { seed: 5 });
