@@ -3,6 +3,7 @@
 #include "app/Launchers.h"
 #include "app/ManagerWindow.h"
 #include "services/ReleaseIndex.h"
+#include "tests/support/PluginBundleFixture.h"
 #include "tests/support/SignedFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -112,15 +113,6 @@ juce::File BridgeHarness::userPluginFolder()
 juce::File BridgeHarness::makeBundle (const juce::File& folder, const juce::String& fileName, const juce::String& bundleId,
                                       const juce::String& version, const juce::String& name)
 {
-    const auto bundle = folder.getChildFile (fileName);
-    bundle.getChildFile ("Contents/x86_64-linux").createDirectory();
-    bundle.getChildFile ("Contents/x86_64-linux/plugin.so").replaceWithText ("binary");
-    bundle.getChildFile ("Contents/Info.plist")
-        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                          "<key>CFBundleName</key><string>" + name + "</string>"
-                          "<key>CFBundleIdentifier</key><string>" + bundleId + "</string>"
-                          "<key>CFBundleShortVersionString</key><string>" + version + "</string>"
-                          "</dict></plist>\n");
-    return bundle;
+    return testenv::makePluginBundle (folder.getChildFile (fileName), bundleId, version, name);
 }
 } // namespace testenv

@@ -1,5 +1,6 @@
 #include "services/AppInfo.h"
 #include "services/Uninstall.h"
+#include "tests/support/PluginBundleFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,7 @@ juce::String bromvexId() { return dock::bundleIdPrefix() + "bromvex2"; }
 /** A bundle folder whose Info.plist names this identifier; answers the bundle. */
 juce::File makeBundle (const juce::File& bundle, const juce::String& bundleId, const juce::String& version = "2.1.0")
 {
-    bundle.getChildFile ("Contents/x86_64-linux").createDirectory();
-    bundle.getChildFile ("Contents/x86_64-linux/plugin.so").replaceWithText ("binary");
-    bundle.getChildFile ("Contents/Info.plist")
-        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                          "<key>CFBundleIdentifier</key><string>" + bundleId + "</string>"
-                          "<key>CFBundleShortVersionString</key><string>" + version + "</string>"
-                          "</dict></plist>\n");
-    return bundle;
+    return testenv::makePluginBundle (bundle, bundleId, version);
 }
 
 bool makeLink (const juce::File& link, const juce::File& target)
