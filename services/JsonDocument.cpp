@@ -1,5 +1,7 @@
 #include "services/JsonDocument.h"
 
+#include "services/Utf16.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -14,11 +16,6 @@ namespace
     bool isJsonWhitespace (juce::juce_wchar c)
     {
         return juce::CharacterFunctions::isWhitespace (c);
-    }
-
-    bool isSurrogate (juce::juce_wchar c)
-    {
-        return c >= 0xd800 && c < 0xe000;
     }
 
     struct SyntaxError
@@ -168,13 +165,13 @@ namespace
         juce::juce_wchar readUnicodeEscape()
         {
             const auto unit = readHexUnit();
-            if (unit >= 0xd800 && unit < 0xdc00 && p[0] == '\\' && p[1] == 'u')
+            if (utf16::isHighSurrogate (unit) && p[0] == '\\' && p[1] == 'u')
             {
                 auto next = p;
                 p += 2;
                 const auto low = readHexUnit();
-                if (low >= 0xdc00 && low < 0xe000)
-                    return 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+                if (utf16::isLowSurrogate (low))
+                    return utf16::joinSurrogates (unit, low);
                 p = next;
             }
             return unit;
@@ -208,7 +205,7 @@ namespace
                     c = readEscape();
                 if (c == 0)
                     fail();
-                chars.push_back (isSurrogate (c) || c > 0x10ffff ? 0xfffd : c);
+                chars.push_back (utf16::isCharacterCode (c) ? c : 0xfffd);
             }
             chars.push_back (0);
             return juce::String (juce::CharPointer_UTF32 (chars.data()));

@@ -3,6 +3,7 @@
 #include "services/AppInfo.h"
 #include "services/JsonDocument.h"
 #include "services/TextFromBytes.h"
+#include "services/Utf16.h"
 
 #include <cstring>
 
@@ -91,7 +92,7 @@ namespace
             code = code * (hex ? 16 : 10) + digit;
         }
         ++p;
-        return digits > 0 && code > 0 && code <= 0x10ffff && ! (code >= 0xd800 && code < 0xe000);
+        return digits > 0 && code > 0 && utf16::isCharacterCode (code);
     }
 
     // A document type ends where its '<' and '>' balance, as JUCE's reader sees it: a comment

@@ -1,6 +1,7 @@
 #include "services/TextFromBytes.h"
 
 #include "platform/Utf8.h"
+#include "services/Utf16.h"
 
 #include <vector>
 
@@ -82,19 +83,18 @@ namespace
             if (unit == 0)
                 break;
 
-            if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < numUnits)
+            if (utf16::isHighSurrogate (unit) && i + 1 < numUnits)
             {
                 const auto low = unitAt (i + 1);
-                if (low >= 0xdc00 && low < 0xe000)
+                if (utf16::isLowSurrogate (low))
                 {
-                    chars.push_back ((juce::juce_wchar) (0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00)));
+                    chars.push_back (utf16::joinSurrogates (unit, low));
                     ++i;
                     continue;
                 }
             }
 
-            const bool loneSurrogate = unit >= 0xd800 && unit < 0xe000;
-            chars.push_back ((juce::juce_wchar) (loneSurrogate ? 0xfffd : unit));
+            chars.push_back ((juce::juce_wchar) (utf16::isSurrogate (unit) ? 0xfffd : unit));
         }
         return chars;
     }
