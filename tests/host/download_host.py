@@ -12,7 +12,7 @@ round trip of its own:
   routes.json   read on every request; the test replaces it whole (write a temporary file, then
                 rename) to change what is served
   requests.log  one line per GET request, the path exactly as it stood in the request line,
-                written before the answer is sent
+                written once its route is read, before the answer is sent
 
 routes.json is {"routes": {PATH: ROUTE, ...}}. A request matches the route of its whole path
 (query included) or else of its path without the query; anything else gets a 404. ROUTE members,
@@ -117,8 +117,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         sys.stderr.write("%s %s\n" % (self.address_string(), format % args))
 
     def do_GET(self):
-        self.state.record(self.path)
+        # The route is read before the request is logged: a test that sees the request and then
+        # changes the route changes what later requests get, never this one.
         route = self.state.find_route(self.path)
+        self.state.record(self.path)
         try:
             if route is None:
                 self.answer_bytes(404, b"no such file on the test host", "text/plain")

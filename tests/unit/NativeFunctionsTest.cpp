@@ -230,7 +230,7 @@ TEST_F (NativeBridge, TwoRefreshesInQuickSuccessionAreEachAnsweredByTheirOwnResu
     ASSERT_TRUE (bridge->waitFor (*first));
     EXPECT_EQ (BridgeHarness::json (first->result), R"({"ok": true, "fromCache": false, "message": "Catalog updated"})");
     const auto state = juce::JSON::parse (bridge->call ("getState"));
-    EXPECT_TRUE (static_cast<bool> (state["catalogReady"]));
+    ASSERT_TRUE (static_cast<bool> (state["catalogReady"]));
     EXPECT_EQ (state["products"][0]["id"].toString(), "bromvex-2");
 
     ASSERT_TRUE (bridge->waitFor (*second));
