@@ -142,6 +142,17 @@ export class FakeHost {
                                     [name, count], { timeout, polling: 50 });
     return this.calls(name);
   }
+
+  /** Waits until the `count`-th call of `name` has its answer. The page's handling of an answer
+      runs in the task that delivered it, so by then the page has acted on it (started its
+      poller, say) and a clock moved next reaches what it set up. */
+  async waitForAnswer(name, { count = 1, timeout = 60000 } = {}) {
+    await this.page.waitForFunction(([n, k]) => {
+      const calls = window.__JUCE__.fakeHost.record.calls.filter((c) => c.name === n);
+      return calls.length >= k && calls[k - 1].answered;
+    }, [name, count], { timeout, polling: 50 });
+    return this.calls(name);
+  }
 }
 
 function encode(behaviour) {

@@ -16,6 +16,7 @@ test("a new job replaces a held one at once, and the old hold ending later leave
   });
   try {
     await clickRowButton(page, "beta", "Download");
+    await waitForMeta(page, "beta", "Downloading");
     await page.clock.runFor(250);
     await waitForMeta(page, "beta", error);
 
@@ -95,6 +96,7 @@ test("an empty install-state answer is skipped and polling goes on", async () =>
   });
   try {
     await clickRowButton(page, "alpha", "Download");
+    await waitForMeta(page, "alpha", "Downloading");
     await page.clock.runFor(250);
     await waitForMeta(page, "alpha", "Downloading · 50% · 5.0/10.0 MB");
     await page.clock.runFor(500);
@@ -121,6 +123,7 @@ test("a start accepted while polling still runs adds no second poller", async ()
   });
   try {
     await clickRowButton(page, "alpha", "Download");
+    await waitForMeta(page, "alpha", "Downloading");
     await page.clock.runFor(250);
     await waitForMeta(page, "alpha", "Downloading · 50% · 5.0/10.0 MB");
 

@@ -92,6 +92,7 @@ test("a failed job shows its error for 20 seconds in the warning colour, with it
   });
   try {
     await clickRowButton(page, "beta", "Download");
+    await waitForMeta(page, "beta", "Downloading");
     await page.clock.runFor(250);
     const failed = await waitForMeta(page, "beta", error);
     assert.equal(failed.warn, true);
@@ -195,6 +196,7 @@ test("Cancel sends the product's id; the cancelled state is held for 6 seconds",
   });
   try {
     await clickRowButton(page, "alpha", "Download");
+    await waitForMeta(page, "alpha", "Downloading");
     await page.clock.runFor(250);
     await waitForMeta(page, "alpha", "Downloading · 25% · 2.5/10.0 MB");
     await clickRowButton(page, "alpha", "Cancel");

@@ -58,7 +58,7 @@ test("the update runs through starting and running with its short text on the bu
     await page.click('.prow[data-id="alpha"]');
     await waitInPage(page, () => document.querySelector(".prow.on + .pcard-wrap"));
     await page.click("#appUpd");
-    await host.waitForCall("startAppUpdate");
+    await host.waitForAnswer("startAppUpdate");
     await flush(page);
     let view = await updateView(page);
     assert.deepEqual([view.panel, view.title, view.status, view.warn, view.bar, view.skip, view.go],
@@ -102,6 +102,7 @@ test("Skip while the update runs cancels the manager's job, then skips, closes t
   });
   try {
     await page.click("#appUpd");
+    await host.waitForAnswer("startAppUpdate");
     await page.clock.runFor(250);
     await waitForButton(page, "25 %");
     const before = (await host.names()).length;
@@ -227,7 +228,7 @@ test("a finished update download leaves the panel ready to hand over", async () 
   });
   try {
     await page.click("#appUpd");
-    await host.waitForCall("startAppUpdate");
+    await host.waitForAnswer("startAppUpdate");
     await page.clock.runFor(250);
     await waitForStatus(page, READY_TEXT);
     const view = await updateView(page);
