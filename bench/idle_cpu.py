@@ -6,6 +6,7 @@ page loads for several seconds), then measures both over the same window of time
 
 - CPU time (user + system, /proc/<pid>/stat) of each process tree, against a busy loop that runs
   in the same window as the reference for "one core", so the figures hold on a loaded machine;
+  the program's figure is also split by process (its own, and WebKit's web and network processes);
 - wake-ups per second of every thread (voluntary + involuntary context switches,
   /proc/<pid>/task/<tid>/status), by thread name; the program's own workers are named "vanto-*".
 
@@ -107,7 +108,20 @@ def snapshot(pids):
 
 
 def cpu_spent(before, after):
-    return sum(after[p] - before[p] for p in before if before[p] is not None and after.get(p) is not None)
+    return sum(cpu_by_process(before, after).values())
+
+
+def cpu_by_process(before, after):
+    """{pid: clock ticks spent over the window} for the processes alive at both ends."""
+    return {p: after[p] - before[p] for p in before if before[p] is not None and after.get(p) is not None}
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return str(pid)
 
 
 def wakeups_by_name(before, after):
@@ -166,8 +180,10 @@ class Running:
             self.x.__exit__(*exc)
 
 
-def report(label, cpu, wakeups, seconds):
+def report(label, cpu, wakeups, seconds, split=None):
     print(f"  {label}: {cpu:.3f} % of one core")
+    if split and len(split) > 1:
+        print("      of which " + ", ".join(f"{name} {share:.3f} %" for name, share in split))
     for name, count in sorted(wakeups.items(), key=lambda item: -item[1]):
         ours = "  (ours)" if name.startswith(OUR_THREADS) else ""
         print(f"      {name:<20} {count / seconds:8.2f} wake-ups/s{ours}")
@@ -196,6 +212,7 @@ def measure_beside_bare(program, title, prepare):
         time.sleep(SETTLE_SECONDS)  # the page has loaded; WebKit's clean-up after it is over
 
         trees = [process_tree(subject.process.pid), process_tree(bare.process.pid)]
+        names = {pid: process_name(pid) for tree in trees for pid in tree}
         busy = subprocess.Popen([sys.executable, "-c", BUSY_LOOP % WINDOW_SECONDS])
         busy_before = ticks(busy.pid)
         before = [snapshot(tree) for tree in trees]
@@ -207,7 +224,9 @@ def measure_beside_bare(program, title, prepare):
         busy.wait()
 
     reference = max(1, (busy_after or busy_before) - busy_before)
-    return seconds, [(100.0 * cpu_spent(b[0], a[0]) / reference, wakeups_by_name(b[1], a[1]), len(tree))
+    share = lambda spent: 100.0 * spent / reference  # noqa: E731
+    return seconds, [(share(cpu_spent(b[0], a[0])), wakeups_by_name(b[1], a[1]), len(tree),
+                      [(names[pid], share(spent)) for pid, spent in cpu_by_process(b[0], a[0]).items()])
                      for b, a, tree in zip(before, after, trees)]
 
 
@@ -223,12 +242,14 @@ def main():
           f"after the windows show, each beside a bare JUCE 7 window; {os.cpu_count()} cores")
     summary = []
     for label, prepare in subjects:
-        seconds, ((cpu, woken, count), (bare_cpu, bare_woken, _)) = measure_beside_bare(APP, "VANTO Plugdock", prepare)
+        seconds, ((cpu, woken, count, split), (bare_cpu, bare_woken, _, _)) = measure_beside_bare(APP, "VANTO Plugdock", prepare)
         print(f"{label}: load average {os.getloadavg()[0]:.1f}")
-        report(f"{label} ({count} processes)", cpu, woken, seconds)
+        report(f"{label} ({count} processes)", cpu, woken, seconds, split)
         report("bare JUCE 7 window", bare_cpu, bare_woken, seconds)
         ours = {n: c for n, c in woken.items() if n.startswith(OUR_THREADS) and c > 0}
-        summary.append(f"  {label}: CPU {cpu / max(bare_cpu, 0.001):.2f} x the bare window (goal {GOAL_RATIO} or less); "
+        own = split[0][1] if split else cpu
+        summary.append(f"  {label}: CPU {cpu / max(bare_cpu, 0.001):.2f} x the bare window (goal {GOAL_RATIO} or less), "
+                       f"its main process alone {own / max(bare_cpu, 0.001):.2f} x; "
                        f"wake-ups/s, all threads {sum(woken.values()) / seconds:.1f} against {sum(bare_woken.values()) / seconds:.1f}; "
                        "our own threads " + ("never woke" if not ours else
                                              "woke: " + ", ".join(f"{n} {c / seconds:.2f}/s" for n, c in ours.items())))
