@@ -107,10 +107,6 @@ def snapshot(pids):
     return {pid: ticks(pid) for pid in pids}, thread_switches(pids)
 
 
-def cpu_spent(before, after):
-    return sum(cpu_by_process(before, after).values())
-
-
 def cpu_by_process(before, after):
     """{pid: clock ticks spent over the window} for the processes alive at both ends."""
     return {p: after[p] - before[p] for p in before if before[p] is not None and after.get(p) is not None}
@@ -180,11 +176,11 @@ class Running:
             self.x.__exit__(*exc)
 
 
-def report(label, cpu, wakeups, seconds, split=None):
-    print(f"  {label}: {cpu:.3f} % of one core")
-    if split and len(split) > 1:
-        print("      of which " + ", ".join(f"{name} {share:.3f} %" for name, share in split))
-    for name, count in sorted(wakeups.items(), key=lambda item: -item[1]):
+def report(label, measured, seconds):
+    print(f"  {label} ({len(measured.processes)} processes): {measured.cpu:.3f} % of one core")
+    if len(measured.processes) > 1:
+        print("      of which " + ", ".join(f"{name} {share:.3f} %" for name, share in measured.processes))
+    for name, count in sorted(measured.wakeups.items(), key=lambda item: -item[1]):
         ours = "  (ours)" if name.startswith(OUR_THREADS) else ""
         print(f"      {name:<20} {count / seconds:8.2f} wake-ups/s{ours}")
 
@@ -203,9 +199,18 @@ def with_reduced_motion(prepare):
     return prepare_still
 
 
+class Measured(collections.namedtuple("Measured", "processes wakeups")):
+    """One process tree over the measuring window: [(name, CPU in per cent of one core)] with the
+    tree's first process first, and wake-ups by thread name."""
+
+    @property
+    def cpu(self):
+        return sum(share for _, share in self.processes)
+
+
 def measure_beside_bare(program, title, prepare):
-    """Runs the program and a bare window side by side; answers (seconds, [(cpu, wakeups, process
-    count)] for both, the program first) over the measuring window, CPU in per cent of one core."""
+    """Runs the program and a bare window side by side; answers (seconds, [Measured for the program,
+    Measured for the bare window]) over the measuring window."""
     with Running(program, title, prepare) as subject, Running(BARE, "Bare JUCE window") as bare:
         subject.wait_shown()
         bare.wait_shown()
@@ -224,10 +229,9 @@ def measure_beside_bare(program, title, prepare):
         busy.wait()
 
     reference = max(1, (busy_after or busy_before) - busy_before)
-    share = lambda spent: 100.0 * spent / reference  # noqa: E731
-    return seconds, [(share(cpu_spent(b[0], a[0])), wakeups_by_name(b[1], a[1]), len(tree),
-                      [(names[pid], share(spent)) for pid, spent in cpu_by_process(b[0], a[0]).items()])
-                     for b, a, tree in zip(before, after, trees)]
+    return seconds, [Measured([(names[pid], 100.0 * spent / reference) for pid, spent in cpu_by_process(b[0], a[0]).items()],
+                              wakeups_by_name(b[1], a[1]))
+                     for b, a in zip(before, after)]
 
 
 def main():
@@ -242,15 +246,17 @@ def main():
           f"after the windows show, each beside a bare JUCE 7 window; {os.cpu_count()} cores")
     summary = []
     for label, prepare in subjects:
-        seconds, ((cpu, woken, count, split), (bare_cpu, bare_woken, _, _)) = measure_beside_bare(APP, "VANTO Plugdock", prepare)
+        seconds, (subject, bare) = measure_beside_bare(APP, "VANTO Plugdock", prepare)
         print(f"{label}: load average {os.getloadavg()[0]:.1f}")
-        report(f"{label} ({count} processes)", cpu, woken, seconds, split)
-        report("bare JUCE 7 window", bare_cpu, bare_woken, seconds)
-        ours = {n: c for n, c in woken.items() if n.startswith(OUR_THREADS) and c > 0}
-        own = split[0][1] if split else cpu
-        summary.append(f"  {label}: CPU {cpu / max(bare_cpu, 0.001):.2f} x the bare window (goal {GOAL_RATIO} or less), "
-                       f"its main process alone {own / max(bare_cpu, 0.001):.2f} x; "
-                       f"wake-ups/s, all threads {sum(woken.values()) / seconds:.1f} against {sum(bare_woken.values()) / seconds:.1f}; "
+        report(label, subject, seconds)
+        report("bare JUCE 7 window", bare, seconds)
+        ours = {n: c for n, c in subject.wakeups.items() if n.startswith(OUR_THREADS) and c > 0}
+        own = subject.processes[0][1] if subject.processes else 0.0
+        floor = max(bare.cpu, 0.001)
+        summary.append(f"  {label}: CPU {subject.cpu / floor:.2f} x the bare window (goal {GOAL_RATIO} or less), "
+                       f"its main process alone {own / floor:.2f} x; "
+                       f"wake-ups/s, all threads {sum(subject.wakeups.values()) / seconds:.1f} "
+                       f"against {sum(bare.wakeups.values()) / seconds:.1f}; "
                        "our own threads " + ("never woke" if not ours else
                                              "woke: " + ", ".join(f"{n} {c / seconds:.2f}/s" for n, c in ours.items())))
     print("\n".join(summary))

@@ -56,8 +56,9 @@ public:
         (see the class comment for what it may still do). */
     ~ReleaseIndex();
 
-    /** Queues one refresh and returns at once; called on the message thread. The callback (not empty) is called once, on the
-        message thread, in queue order, unless the client is destroyed first. */
+    /** Queues one refresh and returns at once; called on the message thread. The callback (not
+        empty) is called once, on the message thread, in queue order, unless the client is
+        destroyed first. */
     void refresh (Callback callback);
 
     /** A full copy of the current catalogue. */

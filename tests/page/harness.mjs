@@ -138,19 +138,21 @@ export class FakeHost {
 
   /** Waits until `name` has been called `count` times, and gives those calls. */
   async waitForCall(name, { count = 1, timeout = 60000 } = {}) {
-    await this.page.waitForFunction(([n, k]) => window.__JUCE__.fakeHost.record.calls.filter((c) => c.name === n).length >= k,
-                                    [name, count], { timeout, polling: 50 });
-    return this.calls(name);
+    return this.#waitForCalls(name, count, false, timeout);
   }
 
   /** Waits until the `count`-th call of `name` has its answer. The page's handling of an answer
       runs in the task that delivered it, so by then the page has acted on it (started its
       poller, say) and a clock moved next reaches what it set up. */
   async waitForAnswer(name, { count = 1, timeout = 60000 } = {}) {
-    await this.page.waitForFunction(([n, k]) => {
+    return this.#waitForCalls(name, count, true, timeout);
+  }
+
+  async #waitForCalls(name, count, answered, timeout) {
+    await this.page.waitForFunction(([n, k, mustBeAnswered]) => {
       const calls = window.__JUCE__.fakeHost.record.calls.filter((c) => c.name === n);
-      return calls.length >= k && calls[k - 1].answered;
-    }, [name, count], { timeout, polling: 50 });
+      return calls.length >= k && (!mustBeAnswered || calls[k - 1].answered);
+    }, [name, count, answered], { timeout, polling: 50 });
     return this.calls(name);
   }
 }

@@ -6,6 +6,7 @@ namespace
 {
     constexpr int startTimeoutMs = 60000; // a Python start on a loaded machine can take over 15 s
     constexpr int stopTimeoutMs = 5000;
+    const char* const loopback = "127.0.0.1";
 
 #if JUCE_WINDOWS
     // Under Wine a Windows program starts Windows programs only: the test runner starts the hosts
@@ -14,14 +15,13 @@ namespace
     // Wine's check of the server certificate's name compares its DNS names only, never its address.
     const char* const hostName = "localhost";
 #else
-    const char* const hostName = "127.0.0.1";
+    const char* const hostName = loopback;
 
     juce::File hostScript()
     {
         return juce::File (PLUGDOCK_SOURCE_DIR).getChildFile ("tests/host/download_host.py");
     }
 #endif
-    const char* const loopback = "127.0.0.1";
 
     juce::File newStateFolder()
     {
