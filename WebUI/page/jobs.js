@@ -4,7 +4,7 @@
 // update. The page starts product jobs from the row and card buttons, polls the host's install
 // state while a job runs, paints the job into its row (or into the update button and panel) and
 // holds the final text for a while before dropping it.
-import { ui, el, byId, call, IS_WINDOWS, OS_NAME } from "./shared.js";
+import { ui, el, byId, call, textOf, cacheAddress, BANNERS, IS_WINDOWS, OS_NAME } from "./shared.js";
 import { refresh, render } from "./list.js";
 
 /** Product id under which the host runs the manager's own update. */
@@ -47,7 +47,7 @@ const STAGE_TEXT = {
 
 // ---- small readers for outside values: a wrong type reads as empty ----
 
-const str = (v) => (typeof v === "string" ? v : "");
+const str = textOf;
 const num = (v, fallback) => (typeof v === "number" && Number.isFinite(v) ? v : fallback);
 const offer = () => (ui.state && typeof ui.state.appUpdate === "object" && ui.state.appUpdate) || {};
 const notice = () => (ui.state && typeof ui.state.notice === "object" && ui.state.notice) || null;
@@ -68,7 +68,7 @@ const mib = (bytes) => (num(bytes, 0) / MIB).toFixed(1);
 /** The long text of a job, shown in its row and in the update panel. */
 export function jobText(j) {
   if (!j) return "";
-  const stage = j.stage;
+  const stage = str(j.stage);
   if (stage === "downloading") {
     let text = "Downloading";
     const fraction = num(j.fraction, -1);
@@ -378,7 +378,7 @@ export function paintNotice() {
   const image = byId("bannerImg");
   if (!banner || !image) return;
   const n = notice();
-  const address = n ? str(n.image) : "";
+  const address = n ? cacheAddress(n.image, BANNERS) : "";
   if (!address) {
     banner.hidden = true;
     ui.bannerShown = "";

@@ -1,6 +1,6 @@
 // Product list and detail card: the list section is rebuilt whole from the UI state on every
 // render; only the open card (`ui.cardOpenFor`) carries over, so a rebuild never replays its opening.
-import { ui, el, byId, call, IS_WINDOWS, OS_NOUN } from "./shared.js";
+import { ui, el, byId, call, textOf, cacheAddress, MASCOTS, IS_WINDOWS, OS_NOUN } from "./shared.js";
 import { act, jobFor, jobText, paintJob, hint, paintAppUpdate, paintNotice } from "./jobs.js";
 import { buildStage } from "./scene.js";
 
@@ -30,7 +30,7 @@ const TEXT = {
   learnMore: "Learn more ↗",
   keep: "Keep it",
   remove: "Remove",
-  question: (name) => "Remove " + name + " from " + OS_NOUN + "?",
+  question: ["Remove ", " from " + OS_NOUN + "?"], // around the product's name
   askNote: IS_WINDOWS ? "Windows asks for permission" : "macOS asks for your password",
   nothingToRemove: "Nothing to remove",
   removing: "Removing…",
@@ -44,12 +44,12 @@ let selectionGen = 0; // a delayed rebuild after closing a card runs only if no 
 
 // ---- reading the state: every member may be missing or of the wrong type ----
 
-const str = (v) => (typeof v === "string" ? v : typeof v === "number" ? String(v) : "");
+const str = textOf;
 const arr = (v) => (Array.isArray(v) ? v : []);
 const isObject = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
-const idOf = (p) => str(p.id);
-const nameOf = (p) => str(p.name) || idOf(p);
-const isInstalled = (p) => p.installed === true;
+export const idOf = (p) => str(p.id);
+export const nameOf = (p) => str(p.name) || idOf(p);
+export const isInstalled = (p) => p.installed === true;
 const hasUpdate = (p) => p.update === true;
 const allProducts = () => arr(ui.state && ui.state.products).filter(isObject);
 const findProduct = (id) => allProducts().find((p) => idOf(p) === id);
@@ -263,7 +263,7 @@ export function row(p) {
 /** The mascot's box: its image, or the empty grey box when there is none or it fails to load. */
 export function mascot(p, dim) {
   const box = el("div", dim ? "pmascot dim" : "pmascot");
-  const src = str(p.mascot);
+  const src = cacheAddress(p.mascot, MASCOTS);
   if (!src) {
     box.classList.add("none");
     return box;
@@ -351,7 +351,7 @@ function cardBody(p) {
 
 function removeQuestion(p) {
   const ask = el("div", "pcard-ask");
-  ask.append(el("div", "q", TEXT.question(nameOf(p))));
+  ask.append(question(nameOf(p)));
   if (ui.removePlan && ui.removePlan.needsPassword === true) ask.append(el("div", "qsub", TEXT.askNote));
   const buttons = el("div", "qrow");
   buttons.append(
@@ -360,6 +360,14 @@ function removeQuestion(p) {
   );
   ask.append(buttons);
   return ask;
+}
+
+/** "Remove <name> from this PC?" with the name isolated: direction marks in a catalogue name stay
+    inside it and can't turn the rest of the sentence around. */
+function question(name) {
+  const q = el("div", "q", TEXT.question[0]);
+  q.append(el("bdi", null, name), TEXT.question[1]);
+  return q;
 }
 
 function cardActions(p) {
