@@ -2,7 +2,8 @@
 // and its last statement is `init()` below.
 import { init as initKit } from "./kit.js";
 import { ui, byId, call } from "./page/shared.js";
-import { refresh, render } from "./page/list.js";
+import { deliveredAndCurrent } from "./page/rules.js";
+import { refresh, render, startPolling } from "./page/view.js";
 import { wireHelp, wireBanner, wireUpdatePanel, wireUpdateButton } from "./page/jobs.js";
 import { seedScene } from "./page/scene.js";
 
@@ -18,18 +19,10 @@ function revealPage() {
   document.documentElement.classList.remove("boot");
 }
 
-/** A delivered job whose product now shows installed and current has nothing left to say. */
-function deliveredAndCurrent(job) {
-  if (!job || job.stage !== "done" || !job.delivered) return false;
-  const products = Array.isArray(ui.state.products) ? ui.state.products : [];
-  const product = products.find((p) => p && p.id === job.product);
-  return !!product && product.installed === true && !product.update;
-}
-
 function wireFocus() {
   window.addEventListener("focus", async () => {
     await refresh();
-    if (deliveredAndCurrent(ui.job)) {
+    if (deliveredAndCurrent(ui.job, ui.state)) {
       ui.job = null;
       render();
     }
@@ -63,11 +56,11 @@ export async function init() {
 
   byId("shimmer").textContent = SHIMMER_UNIT.repeat(SHIMMER_REPEATS);
   wireHelp();
-  wireBanner();
-  wireUpdatePanel();
+  wireBanner(refresh);
+  wireUpdatePanel(refresh);
   wireFocus();
   wireRefreshButton();
-  wireUpdateButton();
+  wireUpdateButton(startPolling);
 
   window.__vantoBootOk = true;
   await refresh();

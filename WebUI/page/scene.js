@@ -1,11 +1,11 @@
 // The scene in the header's display and the creatures that stand for the products.
 // Everything here moves in steps: timers at TICK and stepped CSS animations, never per frame.
-import { ui, el, byId, textOf, cacheAddress, MASCOTS } from "./shared.js";
-import { visibleProducts, metaFor, selectProduct, idOf, nameOf, isInstalled } from "./list.js";
+import { ui, el, byId } from "./shared.js";
+import { MASCOTS, visibleProducts, metaFor, textOf, idOf, nameOf, isInstalled, cacheAddress } from "./rules.js";
 
-export const TICK = 110;
-export const WALK_POSES = ["walkL", "stand", "walkR", "stand"];
-export const FIRE_X = 0.5;
+const TICK = 110;
+const WALK_POSES = ["walkL", "stand", "walkR", "stand"];
+const FIRE_X = 0.5;
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const SCENE_W = 520;
@@ -158,6 +158,8 @@ export function seedScene() {
 // The stage
 
 const display = () => byId("display");
+/** The address of a file in the program's own mascot folder, else "". */
+const ownMascot = (address) => cacheAddress(address, MASCOTS, document.baseURI);
 
 /** What every creature of the current stage shares: the display's width, read once per build, and
     the number of ghosts standing at the right. */
@@ -194,7 +196,7 @@ function stageKeyOf(products) {
 
 /** The mascot module's drawing function, or null when it can't be loaded or has none. */
 async function loadDraw(address) {
-  const own = cacheAddress(address, MASCOTS);
+  const own = ownMascot(address);
   if (!own) return null;
   try {
     const module = await import(own);
@@ -227,11 +229,16 @@ function measureBubbles(beings) {
   beings.forEach((being, i) => being.sizeSay(widths[i]));
 }
 
-/** Puts the visible products on the stage as creatures; unchanged products keep their creatures. */
-export async function buildStage() {
+// What a click on a creature does: given by the list's owner with each build.
+let selectProduct = () => {};
+
+/** Puts the visible products on the stage as creatures; unchanged products keep their creatures.
+    A click on a creature runs `select` with its product id. */
+export async function buildStage(select) {
   const host = display();
   if (!host) return;
-  const products = visibleProducts();
+  selectProduct = select;
+  const products = visibleProducts(ui.state);
   const key = stageKeyOf(products);
   if (key === ui.stageKey) return;
   ui.stageKey = key;
@@ -344,7 +351,7 @@ function setStyle(node, name, value) {
 }
 
 /** A product's creature: walks to and fro, idles, blinks; a ghost (not installed) stands still. */
-export class Walker {
+class Walker {
   constructor(p, draw, x, y = 0) {
     this.id = idOf(p);
     this.name = nameOf(p);
@@ -368,7 +375,7 @@ export class Walker {
     this.node = el("div", this.ghost ? "being ghost" : "being");
     this.inner = el("div", "inner");
     this.inner.style.animationDelay = `-${rnd(0, 1.1).toFixed(2)}s`;
-    const image = this.draw ? "" : cacheAddress(p.mascot, MASCOTS);
+    const image = this.draw ? "" : ownMascot(p.mascot);
     if (image) this.inner.append(staticImage(image));
     this.node.append(this.inner);
     this.say = el("div", "say");
@@ -404,7 +411,7 @@ export class Walker {
   speak(p) {
     this.say.replaceChildren(
       el("div", "say-name", this.name),
-      el("div", "say-meta", metaFor(p, false)),
+      el("div", "say-meta", metaFor(p, null)),
       el("i", "tail-o"),
       el("i", "tail-i"));
   }
@@ -562,7 +569,7 @@ function staticImage(address) {
 }
 
 /** A creature that flies: flaps its wings, drifts across the whole display, its bubble below it. */
-export class Flyer extends Walker {
+class Flyer extends Walker {
   constructor(p, draw, x, y) {
     super(p, draw, x, y);
     this.targetY = y;
