@@ -45,13 +45,13 @@ function place(key, what, node) {
   if (before && before.what !== what) ignoreClicksForAMoment(node);
 }
 
-const quietUntil = new WeakMap(); // control → the time from which it takes clicks again
-
+// The moment from which the control takes clicks again stands on the control itself, so that a
+// test driving a real pointer can wait for it as a person would.
 function ignoreClicksForAMoment(node) {
-  quietUntil.set(node, performance.now() + DOUBLE_CLICK_MS);
+  node.dataset.quietUntil = String(performance.now() + DOUBLE_CLICK_MS);
 }
 
-const takesClicks = (node) => !(performance.now() < (quietUntil.get(node) || 0));
+const takesClicks = (node) => !(performance.now() < Number(node.dataset.quietUntil || 0));
 
 function focusedPlace(section) {
   const focused = document.activeElement;
