@@ -2,7 +2,7 @@
 // and its last statement is `init()` below.
 import { init as initKit } from "./kit.js";
 import { ui, byId, call } from "./page/shared.js";
-import { deliveredAndCurrent } from "./page/rules.js";
+import { deliveredAndCurrent, refreshNote } from "./page/rules.js";
 import { refresh, render, startPolling } from "./page/view.js";
 import { wireHelp, wireBanner, wireUpdatePanel, wireUpdateButton } from "./page/jobs.js";
 import { seedScene } from "./page/scene.js";
@@ -17,6 +17,11 @@ function nextFrames(count, then) {
 
 function revealPage() {
   document.documentElement.classList.remove("boot");
+}
+
+/** Asks the host to fetch the catalogue; the footer tells when it could not. */
+async function refreshCatalog() {
+  ui.refreshNote = refreshNote(await call("refreshCatalog"), ui.refreshNote);
 }
 
 function wireFocus() {
@@ -34,7 +39,7 @@ function wireRefreshButton() {
   button.addEventListener("click", async () => {
     button.disabled = true;
     button.textContent = "…";
-    await call("refreshCatalog");
+    await refreshCatalog();
     button.disabled = false;
     button.textContent = "Refresh";
     await refresh();
@@ -67,7 +72,7 @@ export async function init() {
   window.__vantoUiAlive = true;
   nextFrames(2, revealPage);
 
-  await call("refreshCatalog");
+  await refreshCatalog();
   await refresh();
 }
 

@@ -4,7 +4,10 @@
 // update. This module paints the job into its row (or into the update button and panel); starting,
 // polling and holding jobs is the view's (`page/view.js`), which hands in what the buttons here need.
 import { ui, el, byId, call, IS_WINDOWS, OS_NAME } from "./shared.js";
-import { MANAGER, BANNERS, textOf, isObject, cacheAddress, runs, isManagerJob, jobText, jobShort, jobProgress, failureRecord } from "./rules.js";
+import {
+  MANAGER, BANNERS, textOf, isObject, cacheAddress, runs, isManagerJob, jobText, jobShort, jobProgress,
+  failureRecord, hintText,
+} from "./rules.js";
 
 const TEXT = {
   updateFailed: "Update failed",
@@ -23,7 +26,6 @@ const TEXT = {
   cancel: "Cancel",
   close: "Close",
   skip: "Skip",
-  catalogue: "Catalogue ",
   helpFoot: "VANTO PLUGDOCK ",
 };
 
@@ -232,18 +234,44 @@ export function wireBanner(refresh) {
 
 // ---- help dialog and footer hint ----
 
-/** Opens the help dialog with the support address and the version line. */
+// While the dialog is open, focus stays inside it; when it closes, focus goes back to where it was.
+let focusBeforeHelp = null;
+
+const helpControls = () => {
+  const backdrop = byId("helpBackdrop");
+  return backdrop ? Array.from(backdrop.querySelectorAll("button, input")).filter((n) => !n.disabled) : [];
+};
+
+/** Opens the help dialog with the support address and the version line, and moves focus into it. */
 function openHelp() {
   const mail = byId("helpMail");
   if (mail) mail.value = str(ui.state.supportMail);
   setText(byId("helpFoot"), TEXT.helpFoot + str(ui.state.appVersion) + " · " + OS_NAME.toUpperCase());
   const backdrop = byId("helpBackdrop");
-  if (backdrop) backdrop.classList.add("open");
+  if (!backdrop || helpIsOpen()) return;
+  focusBeforeHelp = document.activeElement;
+  backdrop.classList.add("open");
+  const first = helpControls()[0];
+  if (first) first.focus();
 }
 
 function closeHelp() {
   const backdrop = byId("helpBackdrop");
-  if (backdrop) backdrop.classList.remove("open");
+  if (!backdrop || !helpIsOpen()) return;
+  backdrop.classList.remove("open");
+  const back = focusBeforeHelp;
+  focusBeforeHelp = null;
+  if (back && back.isConnected && typeof back.focus === "function") back.focus();
+}
+
+/** Tab and Shift+Tab go round the dialog's own controls. */
+function keepFocusInHelp(event) {
+  const controls = helpControls();
+  if (controls.length === 0) return;
+  const at = controls.indexOf(document.activeElement);
+  const next = event.shiftKey ? (at <= 0 ? controls.length - 1 : at - 1) : (at + 1) % controls.length;
+  event.preventDefault();
+  controls[next].focus();
 }
 
 const helpIsOpen = () => {
@@ -288,12 +316,21 @@ export function wireHelp() {
     });
   }
   document.addEventListener("keydown", (event) => {
-    if (event.key === "Escape" && helpIsOpen()) closeHelp();
+    if (!helpIsOpen()) return;
+    if (event.key === "Escape") closeHelp();
+    else if (event.key === "Tab") keepFocusInHelp(event);
+  });
+  // Focus that reaches the page under the dialog anyway (a click on it, the window regaining
+  // focus) comes back into the dialog.
+  document.addEventListener("focusin", (event) => {
+    const backdrop = byId("helpBackdrop");
+    if (!helpIsOpen() || !backdrop || backdrop.contains(event.target)) return;
+    const first = helpControls()[0];
+    if (first) first.focus();
   });
 }
 
-/** The footer's catalogue date. */
+/** The footer's hint: the catalogue's date, or why the catalogue could not be refreshed. */
 export function hint() {
-  const fetchedAt = str(ui.state.fetchedAt);
-  setText(byId("hint"), fetchedAt ? TEXT.catalogue + fetchedAt.slice(0, 10) : "");
+  setText(byId("hint"), hintText(ui.state, ui.refreshNote));
 }

@@ -1,10 +1,10 @@
 // Product list and detail card: the list section is rebuilt whole from the UI state on every
 // render; only the open card (`ui.cardOpenFor`) carries over, so a rebuild never replays its opening.
 // What a row or card button does comes from the caller (`on`: act, cardAct, select).
-import { ui, el, byId, IS_WINDOWS, OS_NOUN } from "./shared.js";
+import { ui, el, byId, IS_WINDOWS, OS_NOUN, DOUBLE_CLICK_MS } from "./shared.js";
 import {
   JOIN, MASCOTS, textOf, idOf, nameOf, isInstalled, latestText, detailFor, shownLocations, cardKicker,
-  jobFor, metaFor, actionFor, cardActions, cacheAddress,
+  jobFor, jobText, metaFor, actionFor, cardActions, cacheAddress,
 } from "./rules.js";
 
 const TEXT = {
@@ -29,8 +29,56 @@ const CLOSE_REBUILD_MS = 300; // fallback for its closing transition
 
 const jobOf = (p) => jobFor(ui.job, p);
 
+// Every control of the list has a place: a product's row, its row button, the n-th button of its
+// card. Each build remembers what stood where, so that a rebuild can tell a control that took
+// another's place, and can give focus back to the control in the place that had it.
+let placed = new Map(); // place → { what, node } of the current build
+let placedBefore = new Map();
+
+const placeOf = (p, slot) => JSON.stringify([idOf(p), slot]);
+
+/** Records a control in its place; one that replaces a different control ignores clicks for the
+    double-click interval. */
+function place(key, what, node) {
+  placed.set(key, { what, node });
+  const before = placedBefore.get(key);
+  if (before && before.what !== what) ignoreClicksForAMoment(node);
+}
+
+// The moment from which the control takes clicks again stands on the control itself, so that a
+// test driving a real pointer can wait for it as a person would.
+function ignoreClicksForAMoment(node) {
+  node.dataset.quietUntil = String(performance.now() + DOUBLE_CLICK_MS);
+}
+
+const takesClicks = (node) => !(performance.now() < Number(node.dataset.quietUntil || 0));
+
+function focusedPlace(section) {
+  const focused = document.activeElement;
+  if (!focused || !section.contains(focused)) return null;
+  for (const [key, { node }] of placed) if (node === focused) return key;
+  return null;
+}
+
+/** Focus goes back to the control in the same place, else to the same product's row. */
+function restoreFocus(key) {
+  if (!key) return;
+  const [id] = JSON.parse(key);
+  const target = placed.get(key) || placed.get(JSON.stringify([id, "row"]));
+  if (target) target.node.focus({ preventScroll: true });
+}
+
 /** Fills the list section with the visible products; false when there are none to show. */
 export function buildList(section, visible, on) {
+  const hadFocus = focusedPlace(section);
+  placedBefore = placed;
+  placed = new Map();
+  const built = fillList(section, visible, on);
+  restoreFocus(hadFocus);
+  return built;
+}
+
+function fillList(section, visible, on) {
   const selected = visible.find((p) => idOf(p) === ui.picked) || null;
   const oldScroll = section.querySelector(".plist-scroll");
   const scrolledTo = oldScroll ? oldScroll.scrollTop : 0;
@@ -125,17 +173,39 @@ function row(p, on) {
   const r = el("div", id === ui.picked ? "prow on" : "prow");
   r.dataset.id = id;
   r.addEventListener("click", () => on.select(id));
+  // From the keyboard a row is a button that opens and closes its card.
+  r.tabIndex = 0;
+  r.setAttribute("role", "button");
+  r.setAttribute("aria-expanded", String(id === ui.picked));
+  r.addEventListener("keydown", (event) => {
+    if (event.target !== r || (event.key !== "Enter" && event.key !== " ")) return;
+    event.preventDefault();
+    on.select(id);
+  });
+  place(placeOf(p, "row"), "row", r);
 
   const job = jobOf(p);
   const main = el("div", "pmain");
   const meta = el("div", "pmeta");
   meta.append(el("span", job && job.stage === "failed" ? "warn" : null, metaFor(p, job)));
+  wholeTextAsTooltip(meta);
   main.append(el("div", "pname", nameOf(p)), meta);
 
   const dots = el("div", "pdots");
   dots.append(el("i"));
   r.append(mascot(p, !isInstalled(p)), main, rowState(p, on), dots);
   return r;
+}
+
+/** The meta line is cut to one line; its tooltip holds the whole text. Polling rewrites the text
+    without touching anything else, so the tooltip is brought up to date when the pointer comes. */
+function wholeTextAsTooltip(meta) {
+  const update = () => {
+    const line = meta.querySelector("span");
+    if (line && line.title !== line.textContent) line.title = line.textContent;
+  };
+  update();
+  meta.addEventListener("pointerenter", update);
 }
 
 /** The mascot's box: its image, or the empty grey box when there is none or it fails to load. */
@@ -162,8 +232,13 @@ function rowState(p, on) {
   const version = isInstalled(p) ? textOf(p.installedVersion) : latestText(p);
   if (version) state.append(el("span", "pver", version));
   const action = actionFor(p, jobOf(p), IS_WINDOWS);
-  if (action.status) state.append(el("span", "pok", action.status));
-  else state.append(cardBtn(action.label, action.variant, () => on.act(p, action.what)));
+  if (action.status) {
+    state.append(el("span", "pok", action.status));
+    return state;
+  }
+  const button = cardBtn(action.label, action.variant, () => on.act(p, action.what));
+  place(placeOf(p, "action"), action.what, button);
+  state.append(button);
   return state;
 }
 
@@ -175,7 +250,7 @@ function cardBtn(label, cls, onClick) {
   button.type = "button";
   button.addEventListener("click", (event) => {
     event.stopPropagation();
-    onClick();
+    if (takesClicks(button)) onClick();
   });
   return button;
 }
@@ -186,6 +261,8 @@ function card(p, on) {
   head.append(el("div", "id-title", TEXT.details), el("div", "id-kicker", cardKicker(p)));
   c.append(head, cardBody(p));
 
+  const job = jobOf(p);
+  if (job && job.stage === "failed") c.append(el("div", "pcard-msg warn", jobText(job)));
   if (ui.cardMsg && ui.cardMsg.id === idOf(p)) {
     c.append(el("div", ui.cardMsg.warn ? "pcard-msg warn" : "pcard-msg", ui.cardMsg.text));
   }
@@ -193,13 +270,15 @@ function card(p, on) {
     c.append(removeQuestion(p, on));
     return c;
   }
-  const buttons = cardActions(p, jobOf(p), ui.failedInstall, IS_WINDOWS);
+  const buttons = cardActions(p, job, ui.failedInstall, IS_WINDOWS);
   if (buttons.length > 0) {
     const acts = el("div", "pcard-acts");
-    for (const b of buttons) {
+    buttons.forEach((b, i) => {
       const run = b.what === "uninstall" ? () => on.cardAct(p, b.what) : () => on.act(p, b.what);
-      acts.append(cardBtn(b.label, b.variant, run));
-    }
+      const button = cardBtn(b.label, b.variant, run);
+      place(placeOf(p, "card" + i), b.what, button);
+      acts.append(button);
+    });
     c.append(acts);
   }
   return c;
@@ -238,10 +317,11 @@ function removeQuestion(p, on) {
   ask.append(question(nameOf(p)));
   if (ui.removePlan && ui.removePlan.needsPassword === true) ask.append(el("div", "qsub", TEXT.askNote));
   const buttons = el("div", "qrow");
-  buttons.append(
-    cardBtn(TEXT.keep, "", () => on.cardAct(p, "keep")),
-    cardBtn(TEXT.remove, "risk", () => on.cardAct(p, "remove")),
-  );
+  ["keep", "remove"].forEach((what, i) => {
+    const button = cardBtn(what === "keep" ? TEXT.keep : TEXT.remove, what === "keep" ? "" : "risk", () => on.cardAct(p, what));
+    place(placeOf(p, "card" + i), what, button);
+    buttons.append(button);
+  });
   ask.append(buttons);
   return ask;
 }

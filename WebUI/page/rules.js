@@ -23,6 +23,7 @@ export const TEXT = {
   kickerLatest: "latest ",
   noRelease: "no release yet",
   failed: "Failed",
+  catalogue: "Catalogue ",
   notCompleted: "Installation did not complete. Use Download and run the installer yourself.",
 };
 
@@ -283,6 +284,24 @@ export function cardActions(p, job, failedInstall, isWindows) {
 
 /** The product's landing page: "landingUrl", else "shopUrl", else empty. */
 export const landingOf = (p) => textOf(p.landingUrl) || textOf(p.shopUrl);
+
+// ---- the footer's hint ----
+
+/** What the footer says after a catalogue refresh: its message while the catalogue could not be
+    refreshed (offline, or unavailable), nothing once a refresh succeeds; an empty answer (the call
+    failed) tells nothing new, so the previous word stays. */
+export function refreshNote(answer, previous) {
+  if (!isObject(answer)) return previous;
+  if (answer.ok === true && answer.fromCache !== true) return "";
+  return textOf(answer.message);
+}
+
+/** The footer's hint: the refresh's note while there is one, else the catalogue's date. */
+export function hintText(state, note) {
+  if (note) return note;
+  const fetchedAt = isObject(state) ? textOf(state.fetchedAt) : "";
+  return fetchedAt ? TEXT.catalogue + fetchedAt.slice(0, 10) : "";
+}
 
 // ---- the card's remove question ----
 

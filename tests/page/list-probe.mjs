@@ -39,6 +39,15 @@ export function uiState(products, over = {}) {
                          notice: null, catalogReady: true, fetchedAt: "", appVersion: "1.0.0" }, over, "UI state");
 }
 
+/** Waits until the card's button with this label takes clicks: one that has just taken another
+    button's place ignores them for the double-click interval. */
+export function cardButtonTakesClicks(page, label) {
+  return waitInPage(page, (label) => {
+    const button = Array.from(document.querySelectorAll("#list .pcard button")).find((b) => b.textContent === label);
+    return !!button && !(Number(button.dataset.quietUntil || 0) > performance.now());
+  }, label);
+}
+
 /** A mascot cache folder holding a small image for each id; removed when the process ends. */
 export function mascotFolder(ids) {
   const folder = mkdtempSync(join(tmpdir(), "plugdock-mascots-"));

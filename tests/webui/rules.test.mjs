@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import {
   MANAGER, TEXT, textOf, findProduct, visibleProducts, isCurrent, cmpVersion, shownLocations, detailFor,
   cardKicker, jobFor, jobText, jobShort, jobProgress, failureRecord, startedRecord, settleVerdict, holdFor,
-  deliveredAndCurrent, stillFailing, metaFor, actionFor, cardActions, landingOf, closeQuestion,
+  deliveredAndCurrent, stillFailing, metaFor, actionFor, cardActions, landingOf, closeQuestion, refreshNote, hintText,
 } from "../../WebUI/page/rules.js";
 
 const product = (id, extra = {}) => ({ id, name: id.toUpperCase(), tagline: "t " + id, latest: "", installed: false, ...extra });
@@ -193,4 +193,28 @@ test("closing the remove question forgets its plan and nothing else", () => {
   const s = { askRemove: "a", removePlan: { count: 1 }, picked: "a", cardMsg: { id: "a" } };
   closeQuestion(s);
   assert.deepEqual(s, { askRemove: null, removePlan: null, picked: "a", cardMsg: { id: "a" } });
+});
+
+test("the footer's word after a catalogue refresh, and its hint", () => {
+  const offline = "Offline - showing last known state";
+  const cases = [
+    // answer, previous note, note
+    [{ ok: true, fromCache: true, message: offline }, "", offline],
+    [{ ok: false, fromCache: false, message: "Catalog unavailable" }, offline, "Catalog unavailable"],
+    [{ ok: true, fromCache: false, message: "Catalog updated" }, offline, ""],
+    [null, offline, offline],
+    [false, "", ""],
+    [{ ok: false }, offline, ""],
+    [{ ok: true, fromCache: "yes", message: "odd" }, offline, ""],
+  ];
+  for (const [answer, previous, note] of cases) assert.equal(refreshNote(answer, previous), note, JSON.stringify([answer, previous]));
+
+  const hints = [
+    [{ fetchedAt: "2026-09-21T16:54:04.123+02:00" }, "", "Catalogue 2026-09-21"],
+    [{ fetchedAt: "2026-09-21T16:54:04.123+02:00" }, offline, offline],
+    [{ fetchedAt: "" }, "", ""],
+    [{ fetchedAt: { toString: 1 } }, "", ""],
+    [null, "", ""],
+  ];
+  for (const [state, note, text] of hints) assert.equal(hintText(state, note), text, JSON.stringify([state, note]));
 });
