@@ -206,6 +206,18 @@ async function loadDraw(address) {
   }
 }
 
+/** The drawing function of each product's module, in product order (null without one). */
+async function loadDraws(products) {
+  const loads = new Map();
+  for (const p of products) {
+    const address = textOf(p.mascotModule);
+    if (address && !loads.has(address)) loads.set(address, loadDraw(address));
+  }
+  const byAddress = new Map();
+  for (const [address, load] of loads) byAddress.set(address, await load);
+  return products.map((p) => byAddress.get(textOf(p.mascotModule)) || null);
+}
+
 function clearStage() {
   for (const being of ui.beings.values()) being.destroy();
   ui.beings.clear();
@@ -248,12 +260,13 @@ export async function buildStage(select) {
   const w = host.clientWidth || SCENE_W;
   stage.width = w;
   const ghosts = products.filter((p) => !isInstalled(p)).length;
-  // Every module is asked for at once; each creature still waits for its own, in order.
-  const draws = products.map((p) => (textOf(p.mascotModule) ? loadDraw(p.mascotModule) : null));
+  // Every module is loaded first, each address once; then the whole stage is built in one go, so no
+  // frame or creature step runs between two creatures of a build.
+  const draws = await loadDraws(products);
+  if (gen !== ui.stageGen) return;
   let gx = w - 40;
   for (const [i, p] of products.entries()) {
-    const draw = draws[i] ? await draws[i] : null;
-    if (gen !== ui.stageGen) return;
+    const draw = draws[i];
     let x;
     if (isInstalled(p)) {
       x = rnd(60, Math.max(80, w - 80 - GHOST_GAP * ghosts));
