@@ -1,5 +1,5 @@
 // Shared state of the manager page and the few helpers every page module uses.
-// The page's modules are plain functions over this one object; nothing here reaches `window`.
+// The page's modules are plain functions over this one object; none keeps its state on `window`.
 import { getNativeFunction } from "juce-framework-frontend-mirror";
 import { platformFor } from "./platform.js";
 
