@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Builds the release tree with the benchmarks and runs them; every benchmark prints its ratio.
-# Not part of the test command. Usage: bench/run.sh [digest|state|idle|installer]   (default: all)
+# Not part of the test command. Usage: bench/run.sh [digest|state|idle|installer|page]   (default: all)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/bench"
 which="${1:-all}"
+
+# The page in Chromium needs only the page files, which it builds itself: no C++ tree.
+page_bench() {
+  echo "== page: first render, creature stage, main thread at rest (against the same page with reduced motion)"
+  node --test-reporter=dot "$root/bench/page.mjs"
+}
+if [ "$which" = page ]; then
+  page_bench
+  exit 0
+fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLUGDOCK_BUILD_BENCH=ON -DPLUGDOCK_BUILD_TESTS=OFF >/dev/null
 if ! cmake --build "$build" -j "${BENCH_JOBS:-3}" >"$build/bench-build.log" 2>&1; then
@@ -32,4 +42,8 @@ fi
 if [ "$which" = all ] || [ "$which" = idle ]; then
   echo "== idle CPU"
   cmake --build "$build" --target bench_idle_cpu
+fi
+
+if [ "$which" = all ]; then
+  page_bench
 fi

@@ -5,7 +5,8 @@
 // polling and holding jobs is the view's (`page/view.js`), which hands in what the buttons here need.
 import { ui, el, byId, call, IS_WINDOWS, OS_NAME } from "./shared.js";
 import {
-  MANAGER, textOf, isObject, runs, isManagerJob, jobText, jobShort, jobProgress, failureRecord, hintText,
+  MANAGER, BANNERS, textOf, isObject, cacheAddress, runs, isManagerJob, jobText, jobShort, jobProgress,
+  failureRecord, hintText,
 } from "./rules.js";
 
 const TEXT = {
@@ -196,7 +197,7 @@ export function paintNotice() {
   const image = byId("bannerImg");
   if (!banner || !image) return;
   const n = notice();
-  const address = n ? str(n.image) : "";
+  const address = n ? cacheAddress(n.image, BANNERS, document.baseURI) : "";
   if (!address) {
     banner.hidden = true;
     ui.bannerShown = "";

@@ -3,8 +3,8 @@
 // What a row or card button does comes from the caller (`on`: act, cardAct, select).
 import { ui, el, byId, IS_WINDOWS, OS_NOUN, DOUBLE_CLICK_MS } from "./shared.js";
 import {
-  JOIN, textOf, idOf, nameOf, isInstalled, latestText, detailFor, shownLocations, cardKicker,
-  jobFor, jobText, metaFor, actionFor, cardActions,
+  JOIN, MASCOTS, textOf, idOf, nameOf, isInstalled, latestText, detailFor, shownLocations, cardKicker,
+  jobFor, jobText, metaFor, actionFor, cardActions, cacheAddress,
 } from "./rules.js";
 
 const TEXT = {
@@ -21,7 +21,7 @@ const TEXT = {
   notInstalled: "Not installed",
   keep: "Keep it",
   remove: "Remove",
-  question: (name) => "Remove " + name + " from " + OS_NOUN + "?",
+  question: ["Remove ", " from " + OS_NOUN + "?"], // around the product's name
   askNote: IS_WINDOWS ? "Windows asks for permission" : "macOS asks for your password",
 };
 const OPEN_SCROLL_MS = 320;   // fallback for the card's opening transition (0.24 s) when none runs
@@ -211,7 +211,7 @@ function wholeTextAsTooltip(meta) {
 /** The mascot's box: its image, or the empty grey box when there is none or it fails to load. */
 function mascot(p, dim) {
   const box = el("div", dim ? "pmascot dim" : "pmascot");
-  const src = textOf(p.mascot);
+  const src = cacheAddress(p.mascot, MASCOTS, document.baseURI);
   if (!src) {
     box.classList.add("none");
     return box;
@@ -304,9 +304,17 @@ function cardBody(p) {
   return body;
 }
 
+/** "Remove <name> from this PC?" with the name isolated: direction marks in a catalogue name stay
+    inside it and can't turn the rest of the sentence around. */
+function question(name) {
+  const q = el("div", "q", TEXT.question[0]);
+  q.append(el("bdi", null, name), TEXT.question[1]);
+  return q;
+}
+
 function removeQuestion(p, on) {
   const ask = el("div", "pcard-ask");
-  ask.append(el("div", "q", TEXT.question(nameOf(p))));
+  ask.append(question(nameOf(p)));
   if (ui.removePlan && ui.removePlan.needsPassword === true) ask.append(el("div", "qsub", TEXT.askNote));
   const buttons = el("div", "qrow");
   ["keep", "remove"].forEach((what, i) => {

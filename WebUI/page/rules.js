@@ -42,6 +42,34 @@ const listOf = (v) => (Array.isArray(v) ? v : []);
 export const isObject = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
 const numberOr = (v, fallback) => (typeof v === "number" && Number.isFinite(v) ? v : fallback);
 
+// ---- the program's own cache addresses ----
+
+/** The program's own cache folders; the page loads images and mascot modules from nowhere else. */
+export const MASCOTS = "/mascots/";
+export const BANNERS = "/banners/";
+
+// A separator, also one written as an escape, could still split the name in the host's reading of it
+// (a backslash is no separator in the addresses of the program's own scheme on every platform).
+const SEPARATOR = /[/\\]|%2f|%5c/i;
+
+/** The address when it names a file lying directly in the given cache folder under the page's own
+    root (`base`, the page's address), else "": no other host, scheme or folder, and no way out by
+    dot segments or separators. */
+export function cacheAddress(address, folder, base) {
+  if (typeof address !== "string" || !address.startsWith(folder)) return "";
+  let url;
+  let root;
+  try {
+    url = new URL(address, base);
+    root = new URL(base);
+  } catch (e) {
+    return "";
+  }
+  if (url.protocol !== root.protocol || url.host !== root.host || !url.pathname.startsWith(folder)) return "";
+  const name = url.pathname.slice(folder.length);
+  return name && !SEPARATOR.test(name) ? address : "";
+}
+
 // ---- products ----
 
 export const idOf = (p) => textOf(p.id);
@@ -130,7 +158,7 @@ const mib = (bytes) => (numberOr(bytes, 0) / MIB).toFixed(1);
 /** The long text of a job, shown in its row and in the update panel. */
 export function jobText(j) {
   if (!j) return "";
-  const stage = j.stage;
+  const stage = textOf(j.stage);
   if (stage === "downloading") {
     let text = "Downloading";
     const fraction = numberOr(j.fraction, -1);
