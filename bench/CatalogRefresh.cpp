@@ -4,6 +4,7 @@
 // JUCE's own 100 ms sleeps (its curl loop sleeps so whenever curl has no socket to wait on yet).
 // Run it with bench/run.sh refresh (inside tests/support/run-isolated.sh, which trusts the run's
 // test authority).
+#include "bench/Figures.h"
 #include "services/ReleaseIndex.h"
 #include "tests/support/LocalDownloadHost.h"
 #include "tests/support/TestEnvironment.h"
@@ -70,11 +71,6 @@ double curlSeconds (testenv::LocalDownloadHost& host, const juce::StringArray& p
     return curl.getExitCode() == 0 ? secondsSince (began) : -1.0;
 }
 
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 // JUCE's Thread::sleep ends in nanosleep; counting the 100 ms ones here tells its curl loop's
@@ -147,8 +143,8 @@ int main()
     std::printf ("%d requests a round, %d rounds; libcurl of the program: %s; load average %.2f\n",
                  paths.size(), rounds, curl_version(), load[0]);
     std::printf ("median: refresh %.3f s, of which JUCE's 100 ms sleeps %.3f s; curl %.3f s\n",
-                 median (refreshes), median (sleeps), median (curls));
+                 bench::median (refreshes), bench::median (sleeps), bench::median (curls));
     std::printf ("median of the per-round ratios refresh/curl: %.2f; without the sleeps: %.2f\n",
-                 median (ratios), (median (refreshes) - median (sleeps)) / median (curls));
+                 bench::median (ratios), (bench::median (refreshes) - bench::median (sleeps)) / bench::median (curls));
     return 0;
 }

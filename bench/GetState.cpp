@@ -4,6 +4,7 @@
 // bundles, beside the bare scan it contains and the floor under any scan: listing the folders and
 // reading each bundle's two files. The three run interleaved, and each ratio is the median of
 // the per-round ratios, so the figures hold on a loaded machine.
+#include "bench/Figures.h"
 #include "app/ManagerController.h"
 #include "app/ManagerWindow.h"
 #include "services/DataDirectory.h"
@@ -83,18 +84,7 @@ size_t listAndRead (const std::vector<dock::PluginFolder>& folders)
     return bytes;
 }
 
-double millisecondsOf (const std::function<void()>& work)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    work();
-    return juce::Time::getMillisecondCounterHiRes() - start;
-}
 
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 int main()
@@ -138,17 +128,17 @@ int main()
             std::vector<double> state, bare, under, stateRatios, scanRatios;
             for (int i = 0; i < samples; ++i)
             {
-                state.push_back (millisecondsOf (callGetState));
-                bare.push_back (millisecondsOf (scan));
-                under.push_back (millisecondsOf (floor));
+                state.push_back (bench::millisecondsOf (callGetState));
+                bare.push_back (bench::millisecondsOf (scan));
+                under.push_back (bench::millisecondsOf (floor));
                 stateRatios.push_back (state.back() / under.back());
                 scanRatios.push_back (bare.back() / under.back());
             }
 
             getloadavg (load, 1);
-            const auto ratio = median (stateRatios);
-            std::printf ("  %7d   %11.3f   %7.3f   %8.3f   %14.2f%s   %10.2f   %4.1f\n", count, median (state), median (bare),
-                         median (under), ratio, ratio <= goalRatio || count < 300 ? " " : "!", median (scanRatios), load[0]);
+            const auto ratio = bench::median (stateRatios);
+            std::printf ("  %7d   %11.3f   %7.3f   %8.3f   %14.2f%s   %10.2f   %4.1f\n", count, bench::median (state), bench::median (bare),
+                         bench::median (under), ratio, ratio <= goalRatio || count < 300 ? " " : "!", bench::median (scanRatios), load[0]);
 
             const auto* products = answer["products"].getArray();
             if (products == nullptr || products->size() != 3 || groups != 3)

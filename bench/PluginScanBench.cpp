@@ -1,6 +1,7 @@
 // The installed-plug-in scan runs on the message thread each time the page asks for its state.
 // Times one scan of a folder with many bundles (three of them the maker's) against the bare cost
 // of listing the same folder and loading each bundle's two files, measured in the same run.
+#include "bench/Figures.h"
 #include "services/AppInfo.h"
 #include "services/KnownProducts.h"
 #include "services/PluginScan.h"
@@ -37,19 +38,7 @@ void writeBundle (const juce::File& folder, int index)
                           " \"Name\": \"Plugin\", \"Sub Categories\": [ \"Fx\" ], \"Version\": \"1.2.3\" } ]\n}\n");
 }
 
-template <typename Work>
-double millisecondsOf (Work&& work)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    work();
-    return juce::Time::getMillisecondCounterHiRes() - start;
-}
 
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 int main()
@@ -81,8 +70,8 @@ int main()
     std::vector<double> scans, references, ratios;
     for (int i = 0; i < rounds; ++i)
     {
-        scans.push_back (millisecondsOf (scan));
-        references.push_back (millisecondsOf (listAndLoad));
+        scans.push_back (bench::millisecondsOf (scan));
+        references.push_back (bench::millisecondsOf (listAndLoad));
         ratios.push_back (scans.back() / references.back());
     }
 
@@ -90,9 +79,9 @@ int main()
     getloadavg (load, 1);
     std::printf ("plug-in scan: %d bundles, %d groups of the maker's; %d rounds, load average %.1f\n", bundleCount,
                  (int) groups, rounds, load[0]);
-    std::printf ("  scan                  %8.2f ms (%.1f us per bundle)\n", median (scans), median (scans) * 1000.0 / bundleCount);
-    std::printf ("  list and load (ref.)  %8.2f ms\n", median (references));
-    std::printf ("  ratio scan/reference  %8.2f (median of the per-round ratios)\n", median (ratios));
+    std::printf ("  scan                  %8.2f ms (%.1f us per bundle)\n", bench::median (scans), bench::median (scans) * 1000.0 / bundleCount);
+    std::printf ("  list and load (ref.)  %8.2f ms\n", bench::median (references));
+    std::printf ("  ratio scan/reference  %8.2f (median of the per-round ratios)\n", bench::median (ratios));
 
     root.deleteRecursively();
     return groups == 3 ? 0 : 1;
