@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release tree with the benchmarks and runs them; every benchmark prints its ratio.
-# Not part of the test command. Usage: bench/run.sh [digest|state|idle|installer|page]   (default: all)
+# Not part of the test command. Usage: bench/run.sh [digest|state|idle|installer|refresh|page]   (default: all)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/bench"
@@ -30,13 +30,18 @@ if [ "$which" = all ] || [ "$which" = digest ]; then
 fi
 
 if [ "$which" = all ] || [ "$which" = state ]; then
-  echo "== getState against the plug-in scan it contains"
+  echo "== getState against the floor under the plug-in scan it contains"
   "$build/bench/bench_get_state"
 fi
 
 if [ "$which" = all ] || [ "$which" = installer ]; then
   echo "== installer download (512 MiB from the local HTTPS host, worker against curl)"
   bash "$root/tests/support/run-isolated.sh" "$build/bench/plugdock_bench_installer"
+fi
+
+if [ "$which" = all ] || [ "$which" = refresh ]; then
+  echo "== catalogue refresh (11 requests to the local HTTPS host, the program against curl in one process)"
+  bash "$root/tests/support/run-isolated.sh" "$build/bench/plugdock_bench_refresh"
 fi
 
 if [ "$which" = all ] || [ "$which" = idle ]; then

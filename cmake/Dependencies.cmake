@@ -8,8 +8,9 @@ if(NOT WIN32)
 endif()
 
 if(PLUGDOCK_BUILD_APP)
-    # In-process web view: WebKitGTK in a GtkPlug, embedded through XEmbed.
-    pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0 gtk+-x11-3.0)
+    # In-process web view: WebKitGTK in a GtkPlug, embedded through XEmbed; Xlib to watch the
+    # top-level window on GDK's connection.
+    pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0 gtk+-x11-3.0 x11)
 endif()
 
 if(PLUGDOCK_BUILD_TESTS)

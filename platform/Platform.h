@@ -16,4 +16,5 @@
 #include "platform/PathAttributes.h"
 #include "platform/PluginFolders.h"
 #include "platform/Sha256Stream.h"
+#include "platform/SmallFile.h"
 #include "platform/UninstallRegistry.h"
