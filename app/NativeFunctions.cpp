@@ -4,6 +4,7 @@
 #include "app/InstallRules.h"
 #include "app/Launchers.h"
 #include "services/AppInfo.h"
+#include "services/JsonDocument.h"
 #include "services/KnownProducts.h"
 #include "services/PluginScan.h"
 
@@ -37,7 +38,8 @@ juce::var textList (const juce::StringArray& texts)
 
 int editorSide (const juce::var& value)
 {
-    return juce::jlimit (minEditorSize, maxEditorSize, static_cast<int> (value));
+    // Held inside the int range before the clamp: the page may send any number or text.
+    return juce::jlimit (minEditorSize, maxEditorSize, dock::json::asInteger (value));
 }
 } // namespace
 
@@ -62,7 +64,7 @@ juce::var openUrlNative (const Arguments& args)
     const bool ok = address.startsWith ("https://");
 
     if (ok)
-        Launchers::get().openInBrowser (juce::URL (address));
+        Launchers::get().openInBrowser (address);
 
     return ok;
 }
