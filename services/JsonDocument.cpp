@@ -418,11 +418,13 @@ namespace
                 out << juce::JSON::toString (value, allOnOneLine); // null, true, false, integers
         }
 
+        // juce breaks the line inside an empty object but not inside an empty array.
         template <typename WriteItem>
-        void writeItems (int count, int indent, char open, char close, WriteItem&& writeItem)
+        void writeItems (int count, int indent, char open, char close, bool breakWhenEmpty, WriteItem&& writeItem)
         {
+            const bool breaks = ! allOnOneLine && (count > 0 || breakWhenEmpty);
             out << open;
-            if (count > 0 && ! allOnOneLine)
+            if (breaks)
                 out << juce::newLine;
 
             for (int i = 0; i < count; ++i)
@@ -438,19 +440,19 @@ namespace
                     out << juce::newLine;
             }
 
-            if (count > 0 && ! allOnOneLine)
+            if (breaks)
                 out.writeRepeatedByte (' ', (size_t) indent);
             out << close;
         }
 
         void writeArray (const juce::Array<juce::var>& array, int indent)
         {
-            writeItems (array.size(), indent, '[', ']', [&] (int i, int inner) { writeValue (array.getReference (i), inner); });
+            writeItems (array.size(), indent, '[', ']', false, [&] (int i, int inner) { writeValue (array.getReference (i), inner); });
         }
 
         void writeObject (const juce::NamedValueSet& members, int indent)
         {
-            writeItems (members.size(), indent, '{', '}', [&] (int i, int inner)
+            writeItems (members.size(), indent, '{', '}', true, [&] (int i, int inner)
             {
                 out << '"' << juce::JSON::escapeString (members.getName (i).toString()) << "\": ";
                 writeValue (members.getValueAt (i), inner);

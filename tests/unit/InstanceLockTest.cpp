@@ -22,7 +22,7 @@ TEST (InstanceLock, OneHolderPerLockFile)
 {
     testenv::TempFolder temp;
     const auto mine = pathOf (temp / "juceAppLock_VANTO Plugdock");
-    const auto otherUsers = pathOf (temp / "other" / "juceAppLock_VANTO Plugdock");
+    const auto otherUsers = pathOf ((temp / "other").getChildFile ("juceAppLock_VANTO Plugdock"));
     (temp / "other").createDirectory();
 
     ASSERT_TRUE (platform::InstanceLock::replacesFrameworkGuard());
@@ -43,7 +43,7 @@ TEST (InstanceLock, OneHolderPerLockFile)
     EXPECT_TRUE (again.tryAcquire (mine)) << "released with its holder";
 
     platform::InstanceLock nowhere;
-    EXPECT_FALSE (nowhere.tryAcquire (pathOf (temp / "missing-folder" / "lock")));
+    EXPECT_FALSE (nowhere.tryAcquire (pathOf ((temp / "missing-folder").getChildFile ("lock"))));
     EXPECT_FALSE (nowhere.tryAcquire (pathOf (temp.folder))) << "a folder is no lock file";
 }
 

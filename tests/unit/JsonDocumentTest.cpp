@@ -205,9 +205,11 @@ TEST (JsonDocument, EveryNumberItAcceptsReadsBackFromTheFileText)
         }
     }
 
-    // Where juce's own text reads back, the file keeps it.
-    EXPECT_EQ (dock::jsonText (juce::JSON::parse (R"({"a": 2.5, "b": 1e20, "c": [1, 12345678901234, true, null, "x"]})"), true),
-               juce::JSON::toString (juce::JSON::parse (R"({"a": 2.5, "b": 1e20, "c": [1, 12345678901234, true, null, "x"]})"), true));
+    // Where juce's own text reads back, the file keeps it, in both layouts.
+    const auto ordinary = juce::JSON::parse (R"({"a": 2.5, "b": 1e20, "c": [1, 12345678901234, true, null, "x\u00e9\n\"",)"
+                                             R"( {}, [], {"d": [{}, [[]]]}], "e": {}, "f": -0.001})");
+    EXPECT_EQ (dock::jsonText (ordinary, true), juce::JSON::toString (ordinary, true));
+    EXPECT_EQ (dock::jsonText (ordinary, false), juce::JSON::toString (ordinary, false));
     // Not finite: null, as juce writes it.
     EXPECT_EQ (dock::jsonText (juce::Array<juce::var> { std::numeric_limits<double>::infinity(), std::nan ("") }, true), "[null, null]");
 }
