@@ -349,12 +349,15 @@ namespace
         return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value);
     }
 
-    // juce's String::getIntValue, without its overflow: the leading integer after white space.
+    // juce's String::getIntValue (the C library's atoi), without its overflow: the leading
+    // integer after white space, with an optional sign.
     int leadingInteger (const juce::String& text)
     {
-        auto p = text.getCharPointer().findEndOfWhitespace();
+        auto p = text.getCharPointer();
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+            ++p;
         const bool negative = *p == '-';
-        if (negative)
+        if (negative || *p == '+')
             ++p;
 
         juce::int64 magnitude = 0;

@@ -58,7 +58,8 @@ namespace json
     int integer (const juce::var& object, const juce::Identifier& name, int fallback = 0);
 
     /** A plain value as an integer the way integer reads a member: a number truncated toward zero
-        (NaN as 0), a string by its leading integer after any white space (none gives 0), true as
+        (NaN as 0), a string by its leading integer after any white space and an optional sign
+        (none gives 0), true as
         1, null as 0; always held inside the 32-bit range, never overflowing. The fallback for an
         object or array. */
     int asInteger (const juce::var& value, int fallback = 0);

@@ -55,16 +55,19 @@ juce::String recordingBody (const juce::File& record, const juce::File& pidFile)
            "mv " + out + ".tmp " + out + "\n";
 }
 
-juce::MemoryBlock expectedRecord (const juce::StringArray& arguments)
+std::string expectedRecord (const juce::StringArray& arguments)
 {
-    juce::MemoryOutputStream out;
-    out << juce::String (arguments.size());
+    auto record = std::to_string (arguments.size());
     for (const auto& argument : arguments)
-    {
-        out.writeByte (0);
-        out.write (argument.toRawUTF8(), argument.getNumBytesAsUTF8());
-    }
-    return out.getMemoryBlock();
+        record += '\0' + argument.toStdString();
+    return record;
+}
+
+std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes.getSize() == 0 ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 
 bool waitForFile (const juce::File& file, int timeoutMs)

@@ -4,6 +4,8 @@
 
 #include "services/JuceCore.h"
 
+#include <string>
+
 namespace testenv
 {
 /** Puts the folder first in PATH for the object's life. */
@@ -25,7 +27,10 @@ juce::String pidLine (const juce::File& pidFile);
 juce::String recordingBody (const juce::File& record, const juce::File& pidFile);
 
 /** The record recordingBody writes for these arguments. */
-juce::MemoryBlock expectedRecord (const juce::StringArray& arguments);
+std::string expectedRecord (const juce::StringArray& arguments);
+
+/** A file's bytes (empty when it cannot be read). */
+std::string bytesOf (const juce::File& file);
 
 /** Waits until the file exists (at most timeoutMs); answers whether it does. */
 bool waitForFile (const juce::File& file, int timeoutMs);

@@ -37,9 +37,7 @@ TEST (UrlLauncher, HostileAddressesReachTheOpenerUnchangedAsItsOnlyArgument)
         }
 
         ASSERT_TRUE (testenv::waitForFile (record, 30000)) << "the opener was not started";
-        juce::MemoryBlock recorded;
-        ASSERT_TRUE (record.loadFileAsData (recorded));
-        EXPECT_EQ (recorded, testenv::expectedRecord ({ addresses[i] }));
+        EXPECT_EQ (testenv::bytesOf (record), testenv::expectedRecord ({ addresses[i] }));
         EXPECT_TRUE (testenv::waitUntilReaped (testenv::pidWritten (pidFile), 30000)) << "the opener was left a zombie";
     }
 
@@ -65,7 +63,5 @@ TEST (UrlLauncher, OnlyHttpsAddressesReachTheOpener)
     }
 
     ASSERT_TRUE (testenv::waitForFile (temp / "record", 30000));
-    juce::MemoryBlock recorded;
-    ASSERT_TRUE ((temp / "record").loadFileAsData (recorded));
-    EXPECT_EQ (recorded, testenv::expectedRecord ({ "https://www.example/last" }));
+    EXPECT_EQ (testenv::bytesOf (temp / "record"), testenv::expectedRecord ({ "https://www.example/last" }));
 }
