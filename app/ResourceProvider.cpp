@@ -1,7 +1,7 @@
 #include "app/ResourceProvider.h"
 
 #include "platform/Utf8.h"
-#include "services/ReleaseIndex.h"
+#include "services/DataDirectory.h"
 
 #include <BinaryData.h>
 
