@@ -8,6 +8,7 @@
 #include "services/AppInfo.h"
 #include "services/DismissedNoticeStore.h"
 #include "services/Installer.h"
+#include "services/JsonDocument.h"
 #include "services/KnownProducts.h"
 #include "services/PluginScan.h"
 #include "services/SelfUpdater.h"
@@ -33,7 +34,8 @@ juce::var pathList (const std::vector<juce::File>& first, const std::vector<juce
 
 int editorSide (const juce::var& value)
 {
-    return juce::jlimit (minEditorSize, maxEditorSize, static_cast<int> (value));
+    // Held inside the int range before the clamp: the page may send any number or text.
+    return juce::jlimit (minEditorSize, maxEditorSize, dock::json::asInteger (value));
 }
 } // namespace
 
@@ -43,7 +45,7 @@ juce::var openUrlNative (const Arguments& args)
     const bool ok = address.startsWith ("https://");
 
     if (ok)
-        Launchers::get().openInBrowser (juce::URL (address));
+        Launchers::get().openInBrowser (address);
 
     return ok;
 }

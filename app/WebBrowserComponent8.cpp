@@ -1,6 +1,8 @@
 // Options and JUCE 8's front-end protocol; the platform back end is WebBrowserComponent8Linux.cpp.
 #include "app/WebBrowserComponent8.h"
 
+#include "services/JsonDocument.h"
+
 namespace juce
 {
 namespace
@@ -30,7 +32,9 @@ void WebBrowserComponent::handleMessageFromPage (const String& messageJson)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto message = JSON::fromString (messageJson);
+    // The page is outside input: read with the guarded reader (bounded nesting, no overflow on
+    // long or huge numbers), never with juce's own.
+    const auto message = dock::parseJsonDocument (messageJson);
 
     if (message.getProperty ("eventId", {}).toString() == invokeEventId.toString())
         invokeNativeFunction (message.getProperty ("payload", {}));
@@ -57,7 +61,7 @@ void WebBrowserComponent::invokeNativeFunction (const var& payload)
     if (const auto* params = payload.getProperty ("params", {}).getArray())
         arguments = *params;
 
-    const auto resultId = static_cast<int> (payload.getProperty ("resultId", -1));
+    const auto resultId = dock::json::integer (payload, "resultId", -1);
     found->second (arguments, makeCompletion (resultId));
 }
 
@@ -93,7 +97,7 @@ String WebBrowserComponent::buildEmitScript (const Identifier& eventId, const va
 {
     // The front-end library parses the payload itself: it travels as a JSON text inside a string.
     return "window.__JUCE__.backend.emitByBackend(" + JSON::toString (eventId.toString())
-           + ", " + JSON::toString (JSON::toString (object, true)) + ");";
+           + ", " + JSON::toString (dock::jsonText (object, true)) + ");";
 }
 
 String WebBrowserComponent::buildInitialisationScript (const String& postMessageBody) const
