@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace
@@ -17,23 +18,28 @@ juce::String invokeMessage (const juce::String& name, const juce::String& params
     return R"({"eventId":"__juce__invoke","payload":{"name":")" + name + R"(","params":)" + paramsJson
            + R"(,"resultId":)" + juce::String (resultId) + "}}";
 }
+/** A browser with one function, "echo", that counts its calls, keeps the last arguments and
+    answers their number. */
+std::unique_ptr<Browser> echoBrowser (juce::Array<juce::var>& received, int& calls)
+{
+    return std::make_unique<Browser> (Browser::Options{}
+        .withNativeIntegrationEnabled (true)
+        .withNativeFunction ("echo", [&] (const juce::Array<juce::var>& args, Browser::NativeFunctionCompletion done)
+                             {
+                                 ++calls;
+                                 received = args;
+                                 done (args.size());
+                             }));
+}
 } // namespace
 
 TEST (WebBrowserComponent8, InvokeCallsTheNamedFunctionWithItsArguments)
 {
     juce::Array<juce::var> received;
     int calls = 0;
+    auto browser = echoBrowser (received, calls);
 
-    Browser browser (Browser::Options{}
-                         .withNativeIntegrationEnabled (true)
-                         .withNativeFunction ("echo", [&] (const juce::Array<juce::var>& args, Browser::NativeFunctionCompletion done)
-                                              {
-                                                  ++calls;
-                                                  received = args;
-                                                  done (args.size());
-                                              }));
-
-    browser.handleMessageFromPage (invokeMessage ("echo", R"([1, "two", {"three": 3}])", 7));
+    browser->handleMessageFromPage (invokeMessage ("echo", R"([1, "two", {"three": 3}])", 7));
     ASSERT_EQ (calls, 1);
     ASSERT_EQ (received.size(), 3);
     EXPECT_EQ ((int) received[0], 1);
@@ -45,7 +51,7 @@ TEST (WebBrowserComponent8, InvokeCallsTheNamedFunctionWithItsArguments)
                                  juce::String (R"({"eventId":"other","payload":{"name":"echo"}})"),
                                  juce::String ("not json"),
                                  juce::String (R"({"eventId":"__juce__invoke"})") })
-        browser.handleMessageFromPage (message);
+        browser->handleMessageFromPage (message);
 
     EXPECT_EQ (calls, 1);
 }
@@ -191,18 +197,10 @@ TEST (WebBrowserComponent8, PageMessagesAreReadWithoutOverflowOrUnboundedNesting
 {
     juce::Array<juce::var> received;
     int calls = 0;
-
-    Browser browser (Browser::Options{}
-                         .withNativeIntegrationEnabled (true)
-                         .withNativeFunction ("echo", [&] (const juce::Array<juce::var>& args, Browser::NativeFunctionCompletion done)
-                                              {
-                                                  ++calls;
-                                                  received = args;
-                                                  done (true);
-                                              }));
+    auto browser = echoBrowser (received, calls);
 
     // As JSON.stringify writes numbers of 1e20 and more: digits beyond 64 bits.
-    browser.handleMessageFromPage (invokeMessage ("echo", "[100000000000000000000, -123456789012345678901, 1e300, 9223372036854775807]", 1));
+    browser->handleMessageFromPage (invokeMessage ("echo", "[100000000000000000000, -123456789012345678901, 1e300, 9223372036854775807]", 1));
     ASSERT_EQ (calls, 1);
     ASSERT_EQ (received.size(), 4);
     EXPECT_TRUE (received[0].equalsWithSameType (1e20)) << received[0].toString();
@@ -211,8 +209,8 @@ TEST (WebBrowserComponent8, PageMessagesAreReadWithoutOverflowOrUnboundedNesting
     EXPECT_TRUE (received[3].equalsWithSameType ((juce::int64) 9223372036854775807LL));
 
     // A result id of any size is held inside int: the call is made, and answered exactly once.
-    browser.handleMessageFromPage (R"({"eventId":"__juce__invoke","payload":{"name":"echo","params":[],"resultId":1e300}})");
-    browser.handleMessageFromPage (R"({"eventId":"__juce__invoke","payload":{"name":"echo","params":[],"resultId":"99999999999999999999"}})");
+    browser->handleMessageFromPage (R"({"eventId":"__juce__invoke","payload":{"name":"echo","params":[],"resultId":1e300}})");
+    browser->handleMessageFromPage (R"({"eventId":"__juce__invoke","payload":{"name":"echo","params":[],"resultId":"99999999999999999999"}})");
     EXPECT_EQ (calls, 3);
 
     // Numbers no double holds, and nesting no reader should follow, reach no function.
@@ -220,6 +218,6 @@ TEST (WebBrowserComponent8, PageMessagesAreReadWithoutOverflowOrUnboundedNesting
     for (const auto& message : { invokeMessage ("echo", "[1e99999999999999999999]", 4),
                                  invokeMessage ("echo", "[-1e400]", 5),
                                  invokeMessage ("echo", deep, 6) })
-        browser.handleMessageFromPage (message);
+        browser->handleMessageFromPage (message);
     EXPECT_EQ (calls, 3);
 }
