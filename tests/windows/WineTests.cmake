@@ -11,6 +11,12 @@ endif()
 find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix)
 set(WINE_PROGRAM /usr/lib/wine/wine64)
 if(NOT MINGW_CXX OR NOT EXISTS ${WINE_PROGRAM})
+    # On a developer's machine the Linux tests still run; in CI a missing toolchain would drop every
+    # windows.* entry while the run stayed green.
+    if("$ENV{CI}" STREQUAL "true")
+        message(FATAL_ERROR "mingw-w64 or wine64 missing (CI=true): the Windows build and its tests cannot be left out;"
+                            " scripts/install-deps.sh installs them")
+    endif()
     message(WARNING "mingw-w64 or wine64 missing: the Windows build and its tests are left out")
     return()
 endif()
@@ -49,7 +55,9 @@ add_test(NAME windows.ServiceTests
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_gtest_report.py
             ${WINDOWS_TEST_REPORT} ${WINE_PREFIX} ${WINE_RUN} ${WINDOWS_TESTS_EXE})
 set_tests_properties(windows.ServiceTests PROPERTIES
+    LABELS windows
     FIXTURES_SETUP windows_service_report
+    PROCESSORS 2   # the test program under Wine, and the local host it starts beside it
     TIMEOUT 900)
 
 set(WINDOWS_CASE_COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/gtest_case_result.py ${WINDOWS_TEST_REPORT})
@@ -65,7 +73,8 @@ file(GLOB _smoke_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/windows/
 set(_signing ${WINDOWS_BINARY_DIR}/code-signing)
 add_test(NAME windows.smoke.SignedPrograms
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/make-smoke-programs.sh ${_signing})
-set_tests_properties(windows.smoke.SignedPrograms PROPERTIES FIXTURES_SETUP windows_smoke_programs TIMEOUT 120)
+set_tests_properties(windows.smoke.SignedPrograms PROPERTIES
+    LABELS windows FIXTURES_SETUP windows_smoke_programs TIMEOUT 120)
 
 string(REPLACE "/" "\\" _signing_windows "Z:${_signing}")
 foreach(_source IN LISTS _smoke_sources)
@@ -76,6 +85,7 @@ foreach(_source IN LISTS _smoke_sources)
         string(REGEX REPLACE "-$" "" _slug "${_slug}")
         add_test(NAME windows.smoke.${_slug} COMMAND ${WINE_RUN} ${WINDOWS_SMOKE_EXE} ${_check})
         set_tests_properties(windows.smoke.${_slug} PROPERTIES
+            LABELS windows
             FIXTURES_REQUIRED windows_smoke_programs
             TIMEOUT 300
             ENVIRONMENT "PLUGDOCK_SMOKE_SIGNED=${_signing_windows}\\signed.exe;PLUGDOCK_SMOKE_UNSIGNED=${_signing_windows}\\unsigned.exe")
