@@ -1,6 +1,6 @@
 #include "app/ResourceProvider.h"
 
-#include "services/ReleaseIndex.h"
+#include "services/DataDirectory.h"
 
 #include <BinaryData.h>
 

@@ -13,18 +13,16 @@ const Identifier completeEventId { "__juce__complete" };
 WebBrowserComponent::Options WebBrowserComponent::Options::withNativeFunction (const Identifier& name,
                                                                                NativeFunction function) const
 {
+    jassert (nativeFunctions.count (name) == 0);
+
     auto copy = *this;
-    copy.nativeFunctions[name] = std::move (function);
+    copy.nativeFunctions.emplace (name, std::move (function));
     return copy;
 }
 
-WebBrowserComponent::Options WebBrowserComponent::Options::withResourceProvider (ResourceProvider provider,
-                                                                                 std::optional<String> allowedOriginIn) const
+WebBrowserComponent::Options WebBrowserComponent::Options::withResourceProvider (ResourceProvider provider) const
 {
-    auto copy = *this;
-    copy.resourceProvider = std::move (provider);
-    copy.allowedOrigin = std::move (allowedOriginIn);
-    return copy;
+    return with (&Options::resourceProvider, std::move (provider));
 }
 
 //==============================================================================
@@ -81,11 +79,6 @@ WebBrowserComponent::NativeFunctionCompletion WebBrowserComponent::makeCompletio
         else
             MessageManager::callAsync (std::move (deliver));
     };
-}
-
-void WebBrowserComponent::emitEventIfBrowserIsVisible (const Identifier& eventId, const var& object)
-{
-    evaluateJavascript (buildEmitScript (eventId, object));
 }
 
 String WebBrowserComponent::buildCompletionScript (int resultId, const var& result)

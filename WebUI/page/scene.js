@@ -1,11 +1,11 @@
 // The scene in the header's display and the creatures that stand for the products.
 // Everything here moves in steps: timers at TICK and stepped CSS animations, never per frame.
 import { ui, el, byId } from "./shared.js";
-import { visibleProducts, metaFor, selectProduct } from "./list.js";
+import { visibleProducts, metaFor } from "./rules.js";
 
-export const TICK = 110;
-export const WALK_POSES = ["walkL", "stand", "walkR", "stand"];
-export const FIRE_X = 0.5;
+const TICK = 110;
+const WALK_POSES = ["walkL", "stand", "walkR", "stand"];
+const FIRE_X = 0.5;
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const SCENE_W = 520;
@@ -178,11 +178,16 @@ async function loadDraw(address) {
   }
 }
 
-/** Puts the visible products on the stage as creatures; unchanged products keep their creatures. */
-export async function buildStage() {
+// What a click on a creature does: given by the list's owner with each build.
+let selectProduct = () => {};
+
+/** Puts the visible products on the stage as creatures; unchanged products keep their creatures.
+    A click on a creature runs `select` with its product id. */
+export async function buildStage(select) {
   const host = display();
   if (!host) return;
-  const products = visibleProducts();
+  selectProduct = select;
+  const products = visibleProducts(ui.state);
   const key = stageKeyOf(products);
   if (key === ui.stageKey) return;
   ui.stageKey = key;
@@ -251,7 +256,7 @@ function drawingFrom(markup) {
 // The creatures
 
 /** A product's creature: walks to and fro, idles, blinks; a ghost (not installed) stands still. */
-export class Walker {
+class Walker {
   constructor(p, draw, x, y = 0) {
     this.id = p.id;
     this.name = p.name || p.id;
@@ -305,7 +310,7 @@ export class Walker {
   speak(p) {
     this.say.replaceChildren(
       el("div", "say-name", this.name),
-      el("div", "say-meta", metaFor(p, false)),
+      el("div", "say-meta", metaFor(p, null)),
       el("i", "tail-o"),
       el("i", "tail-i"));
   }
@@ -448,7 +453,7 @@ function staticImage(address) {
 }
 
 /** A creature that flies: flaps its wings, drifts across the whole display, its bubble below it. */
-export class Flyer extends Walker {
+class Flyer extends Walker {
   constructor(p, draw, x, y) {
     super(p, draw, x, y);
     this.targetY = y;

@@ -17,12 +17,13 @@ WM_ATOMS = ["WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
             "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE"]
 
 
-# The centre of the element, when it is still (no CSS transition running on it or a box around it,
-# and the same rectangle in two successive animation frames) and the one hit there (itself or one
-# of its descendants); else null.
+# The centre of the element, when it takes clicks, is still (no CSS transition running on it or a
+# box around it, and the same rectangle in two successive animation frames) and is the one hit
+# there (itself or one of its descendants); else null.
 _STILL_AND_HIT = """
 const e = document.querySelector(SELECTOR);
 if (!e || !e.getClientRects().length) return null;
+if (Number(e.dataset.quietUntil || 0) > performance.now()) return null;
 for (let n = e; n; n = n.parentElement) {
   if (n.getAnimations().some((a) => a instanceof CSSTransition && a.playState === "running")) return null;
 }
@@ -162,10 +163,11 @@ class ProgramTestCase(unittest.TestCase):
 
     def click_element(self, window, selector):
         """A real pointer click on the centre of the page element that `selector` finds, once the
-        element is the one a pointer there would hit and it has stopped moving (a card still
+        element takes clicks (a control that has just taken another's place ignores them for a
+        moment), is the one a pointer there would hit and has stopped moving (a card still
         opening, a list still scrolling), so the click cannot land on what lies around it."""
         centre = self.page.wait_for(_STILL_AND_HIT.replace("SELECTOR", json.dumps(selector)),
-                                    what=f"element {selector} still and the one hit at its centre")
+                                    what=f"element {selector} taking clicks, still and the one hit at its centre")
         self.click(window, *centre)
 
     def focus_page(self, window):

@@ -135,6 +135,29 @@ TEST (WebBrowserComponent8, InitialisationScriptListsTheRegisteredFunctions)
     EXPECT_TRUE (data["__juce__registeredGlobalEventIds"].isArray());
 }
 
+TEST (WebBrowserComponent8, ASecondFunctionUnderATakenNameLeavesTheFirstInPlace)
+{
+    juce::StringArray called;
+    const auto options = Browser::Options{}
+                             .withNativeIntegrationEnabled (true)
+                             .withNativeFunction ("getState", [&] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion done)
+                                                  {
+                                                      called.add ("first");
+                                                      done ("first");
+                                                  })
+                             .withNativeFunction ("getState", [&] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion done)
+                                                  {
+                                                      called.add ("second");
+                                                      done ("second");
+                                                  });
+
+    EXPECT_EQ (options.getNativeFunctions().size(), (size_t) 1);
+
+    Browser browser (options);
+    browser.handleMessageFromPage (invokeMessage ("getState", "[]", 1));
+    EXPECT_EQ (called, juce::StringArray ({ "first" }));
+}
+
 TEST (WebBrowserComponent8, ResourceRequestsGoToTheProvider)
 {
     juce::StringArray asked;

@@ -32,7 +32,7 @@ const WineGap wineGaps[] = {
     { "DataDirectory.LiesInTheLocalDataFolderAndIsCreated:PluginScan.PluginFoldersAreVst3PlacesWithSystemFoldersFirst:"
       "InstallerRules.XdgDownloadFolderIsReadWithHomeExpanded:InstallerRules.UserDownloadsFolderOnThisSystem:"
       "InstallerRules.XdgDownloadFolderInBytesThatAreNotUtf8IsNoFolder",
-      "the test asserts the Linux places (XDG_DATA_HOME, the XDG user folders, the VST3 folders of Linux); the smoke checks cover the Windows known folders" },
+      "the test asserts the Linux places (XDG_DATA_HOME, the XDG user folders, the VST3 folders of Linux); the Win32KnownFolders tests cover the Windows known folders" },
     { "UpdateDelivery.CopiesIntoDownloadsReplacingASameNamedFile",
       "the test's Downloads folder is its fake home's; on Windows it is the known folder of the Wine prefix" },
 };

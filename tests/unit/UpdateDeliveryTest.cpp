@@ -2,6 +2,10 @@
 #include "services/SelfUpdater.h"
 #include "tests/support/TestEnvironment.h"
 
+#ifndef _WIN32
+ #include "tests/support/ScratchVolume.h"
+#endif
+
 #include <gtest/gtest.h>
 
 using testenv::TempFolder;
@@ -150,6 +154,41 @@ TEST (UpdateDelivery, NoDownloadsFolderMeansNoCopy)
     EXPECT_TRUE ((temp / "new/Downloads/PlugDockSetup.exe").existsAsFile()); // missing folders are made
     EXPECT_TRUE (shown);
 }
+
+#ifndef _WIN32
+TEST (UpdateDelivery, FailedCopyLeavesTheSameNamedFileAsItWas)
+{
+    TempFolder temp;
+    const auto source = temp / "PlugDockSetup.exe";
+    juce::MemoryBlock bytes (256 * 1024, true); // four times the room of the folder below
+    ASSERT_TRUE (source.replaceWithData (bytes.getData(), bytes.getSize()));
+    const juce::String ownText = "the user's own file of that name";
+
+    for (const bool readOnly : { false, true })
+    {
+        SCOPED_TRACE (readOnly ? "read-only Downloads" : "full Downloads");
+        const auto downloads = temp / "Downloads";
+        testenv::ScratchVolume volume (downloads, 64);
+        if (! volume.isAvailable())
+        {
+            GTEST_SKIP() << volume.getProblem();
+        }
+        ASSERT_TRUE (volume.isMounted()) << volume.getProblem();
+        const auto own = downloads.getChildFile (source.getFileName());
+        ASSERT_TRUE (own.replaceWithText (ownText));
+        if (readOnly)
+        {
+            ASSERT_TRUE (volume.makeReadOnly()) << volume.getProblem();
+        }
+
+        bool shown = false;
+        EXPECT_FALSE (dock::deliverToFolder (source, downloads, [&] (const juce::File&) { shown = true; }));
+        EXPECT_FALSE (shown);
+        EXPECT_EQ (own.loadFileAsString(), ownText);
+        EXPECT_EQ (downloads.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1); // no temporary left
+    }
+}
+#endif
 
 TEST (SelfUpdater, RefusalsBeforeAnyDownload)
 {

@@ -1,11 +1,12 @@
 #include "platform/FileCopy.h"
-#include "platform/windows/smoke/SmokeCheck.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
-PLATFORM_SMOKE_CHECK ("file copy")
+TEST (Win32FileCopy, CopiesWithoutOverwriting)
 {
     const std::string source = "plugdock-copy-source.bin", destination = "plugdock-copy-destination.bin";
     std::remove (destination.c_str());
@@ -15,12 +16,12 @@ PLATFORM_SMOKE_CHECK ("file copy")
             out.put ((char) (i * 131 + 7));
     }
 
-    ctx.expect (platform::copyFile (source, destination), "a file is copied");
+    EXPECT_TRUE (platform::copyFile (source, destination)) << "a file is copied";
     std::ifstream a (source, std::ios::binary), b (destination, std::ios::binary);
     const std::string x ((std::istreambuf_iterator<char> (a)), {}), y ((std::istreambuf_iterator<char> (b)), {});
-    ctx.expect (x.size() == 300000 && x == y, "the copy holds the same bytes");
-    ctx.expect (! platform::copyFile (source, destination), "an existing destination is not overwritten");
-    ctx.expect (! platform::copyFile ("plugdock-no-such-file.bin", "plugdock-copy-other.bin"), "a missing source fails");
+    EXPECT_TRUE (x.size() == 300000 && x == y) << "the copy holds the same bytes";
+    EXPECT_TRUE (! platform::copyFile (source, destination)) << "an existing destination is not overwritten";
+    EXPECT_TRUE (! platform::copyFile ("plugdock-no-such-file.bin", "plugdock-copy-other.bin")) << "a missing source fails";
     a.close();
     b.close();
     std::remove (source.c_str());

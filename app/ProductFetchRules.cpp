@@ -1,41 +1,35 @@
-#include "app/InstallRules.h"
+#include "app/ProductFetchRules.h"
 
-#include "app/NativeFunctions.h"
+#include "app/Answers.h"
+#include "app/ManagerController.h"
 #include "services/AppInfo.h"
+#include "services/Catalog.h"
+#include "services/Installer.h"
+#include "services/InstallerFolders.h"
+#include "services/ReleaseIndex.h"
 #include "services/UpdateDelivery.h"
 
-namespace
-{
-juce::var startedAnswer (const juce::String& version)
-{
-    auto answer = std::make_unique<juce::DynamicObject>();
-    answer->setProperty ("ok", true);
-    answer->setProperty ("version", version);
-    return juce::var (answer.release());
-}
-} // namespace
-
-juce::var InstallRules::startInstallOrDownload (ManagerController& controller, const juce::String& productId, int mode)
+juce::var ProductFetchRules::startInstallOrDownload (ManagerController& controller, const juce::String& productId, int mode)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    using NativeFunctions::errorResult;
+    using Answers::errorResult;
 
     const auto snapshot = controller.releaseIndex.getSnapshot();
 
     if (dock::getUpdateStatus (dock::appVersion, snapshot.manager) == dock::updateStatus::required)
-        return errorResult (installRuleTexts::tooOld);
+        return errorResult (productFetchTexts::tooOld);
 
     const auto* product = dock::findCatalogProduct (snapshot.products, productId);
     if (product == nullptr)
-        return errorResult (installRuleTexts::notInCatalogue);
+        return errorResult (productFetchTexts::notInCatalogue);
 
     const auto* release = dock::pickRelease (*product);
     if (release == nullptr)
-        return errorResult (installRuleTexts::noRelease);
+        return errorResult (productFetchTexts::noRelease);
 
     const auto* artifact = dock::findArtifact (*release);
     if (artifact == nullptr)
-        return errorResult (installRuleTexts::noInstaller);
+        return errorResult (productFetchTexts::noInstaller);
 
     dock::Installer::Request request;
     request.product = productId;
@@ -56,5 +50,5 @@ juce::var InstallRules::startInstallOrDownload (ManagerController& controller, c
     if (! controller.installer.start (request, refusal))
         return errorResult (refusal);
 
-    return startedAnswer (release->version);
+    return Answers::startedResult (release->version);
 }

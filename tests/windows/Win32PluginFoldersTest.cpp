@@ -1,11 +1,12 @@
 #include "platform/PluginFolders.h"
 #include "platform/windows/WideText.h"
-#include "platform/windows/smoke/SmokeCheck.h"
+#include "tests/windows/Win32TestTools.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
-
 #include <optional>
-#include <windows.h>
 
 namespace
 {
@@ -23,7 +24,7 @@ std::optional<std::wstring> currentValue (const wchar_t* name)
 struct SavedVariable
 {
     explicit SavedVariable (const wchar_t* n) : name (n), value (currentValue (n)) {}
-    ~SavedVariable() { smoke::setEnvironment (name, value ? value->c_str() : nullptr); }
+    ~SavedVariable() { win32test::setEnvironment (name, value ? value->c_str() : nullptr); }
     const wchar_t* name;
     std::optional<std::wstring> value;
 };
@@ -46,35 +47,35 @@ std::string currentDriveRoot()
 }
 } // namespace
 
-PLATFORM_SMOKE_CHECK ("plug-in folders from CommonProgramFiles and LOCALAPPDATA")
+TEST (Win32PluginFolders, FoldersFromCommonProgramFilesAndLocalAppData)
 {
     SavedVariable common (L"CommonProgramFiles"), local (L"LOCALAPPDATA");
 
-    smoke::setEnvironment (L"CommonProgramFiles", L"D:\\Shared Files");
-    smoke::setEnvironment (L"LOCALAPPDATA", L"C:\\users\\anna\\AppData\\Local\\");
+    win32test::setEnvironment (L"CommonProgramFiles", L"D:\\Shared Files");
+    win32test::setEnvironment (L"LOCALAPPDATA", L"C:\\users\\anna\\AppData\\Local\\");
     auto folders = platform::pluginFolders();
-    ctx.expect (folders.size() == 2, "both set: two folders:" + describe (folders));
-    ctx.expect (folders.size() == 2 && folders[0].path == "D:\\Shared Files\\VST3" && folders[0].format == 0 && folders[0].scope == 0,
-                "the common folder's VST3 for all users");
-    ctx.expect (folders.size() == 2 && folders[1].path == "C:\\users\\anna\\AppData\\Local\\Programs\\Common\\VST3"
-                    && folders[1].format == 0 && folders[1].scope == 1,
-                "the user's Programs\\Common\\VST3, one separator where the value ends in one");
+    EXPECT_TRUE (folders.size() == 2) << "both set: two folders:" + describe (folders);
+    EXPECT_TRUE (folders.size() == 2 && folders[0].path == "D:\\Shared Files\\VST3" && folders[0].format == 0 && folders[0].scope == 0)
+        << "the common folder's VST3 for all users";
+    EXPECT_TRUE (folders.size() == 2 && folders[1].path == "C:\\users\\anna\\AppData\\Local\\Programs\\Common\\VST3"
+                    && folders[1].format == 0 && folders[1].scope == 1)
+        << "the user's Programs\\Common\\VST3, one separator where the value ends in one";
 
-    smoke::setEnvironment (L"CommonProgramFiles", nullptr);
-    smoke::setEnvironment (L"LOCALAPPDATA", nullptr);
+    win32test::setEnvironment (L"CommonProgramFiles", nullptr);
+    win32test::setEnvironment (L"LOCALAPPDATA", nullptr);
     folders = platform::pluginFolders();
-    ctx.expect (folders.size() == 1 && folders[0].path == "C:\\Program Files\\Common Files\\VST3" && folders[0].scope == 0,
-                "both unset: the default common folder only:" + describe (folders));
+    EXPECT_TRUE (folders.size() == 1 && folders[0].path == "C:\\Program Files\\Common Files\\VST3" && folders[0].scope == 0)
+        << "both unset: the default common folder only:" + describe (folders);
 
-    smoke::setEnvironment (L"CommonProgramFiles", L"");
-    smoke::setEnvironment (L"LOCALAPPDATA", L"");
-    ctx.expect (currentValue (L"CommonProgramFiles").has_value(), "an empty value stays set");
+    win32test::setEnvironment (L"CommonProgramFiles", L"");
+    win32test::setEnvironment (L"LOCALAPPDATA", L"");
+    EXPECT_TRUE (currentValue (L"CommonProgramFiles").has_value()) << "an empty value stays set";
     folders = platform::pluginFolders();
-    ctx.expect (folders.size() == 1 && folders[0].path == currentDriveRoot() + "VST3" && folders[0].scope == 0,
-                "both empty: VST3 at the current drive's root, no user folder:" + describe (folders));
+    EXPECT_TRUE (folders.size() == 1 && folders[0].path == currentDriveRoot() + "VST3" && folders[0].scope == 0)
+        << "both empty: VST3 at the current drive's root, no user folder:" + describe (folders);
 }
 
-PLATFORM_SMOKE_CHECK ("bundle folders are listed by their suffix in any case")
+TEST (Win32PluginFolders, BundleFoldersAreListedByTheirSuffixInAnyCase)
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW (MAX_PATH, temp);
@@ -90,8 +91,8 @@ PLATFORM_SMOKE_CHECK ("bundle folders are listed by their suffix in any case")
     std::string listed;
     for (auto& n : names)
         listed += "[" + n + "]";
-    ctx.expect (listed == "[A.vst3][B.VST3][\xc3\xa9.vst3]", "bundle folders:" + listed);
-    ctx.expect (platform::bundleFolderNames (platform::windows::toUtf8 (base + L"\\missing"), ".vst3").empty(), "a missing folder lists nothing");
+    EXPECT_TRUE (listed == "[A.vst3][B.VST3][\xc3\xa9.vst3]") << "bundle folders:" + listed;
+    EXPECT_TRUE (platform::bundleFolderNames (platform::windows::toUtf8 (base + L"\\missing"), ".vst3").empty()) << "a missing folder lists nothing";
 
     for (const wchar_t* name : { L"A.vst3", L"B.VST3", L"C.vst3x", L"\u00e9.vst3" })
         RemoveDirectoryW ((base + L"\\" + name).c_str());

@@ -1,7 +1,7 @@
 // "startInstall" and "startDownload" through the window's registration, end to end: a catalogue
 // and release indexes from the local HTTPS host, a signed installer downloaded, checked and
 // delivered into the user's Downloads folder.
-#include "app/InstallRules.h"
+#include "app/ProductFetchRules.h"
 #include "services/Installer.h"
 #include "tests/support/BridgeHarness.h"
 #include "tests/support/LocalDownloadHost.h"
@@ -22,7 +22,7 @@ juce::String indexPath (const juce::String& id) { return "/registry/v1/products/
 
 juce::File signedInstaller() { return BridgeHarness::signedInstaller(); }
 
-class InstallRulesBridge : public testing::Test
+class ProductFetchRulesBridge : public testing::Test
 {
 protected:
     void SetUp() override
@@ -76,7 +76,7 @@ protected:
 };
 } // namespace
 
-TEST_F (InstallRulesBridge, InstallAndDownloadStartTheSameJobIntoTheDownloadsFolder)
+TEST_F (ProductFetchRulesBridge, InstallAndDownloadStartTheSameJobIntoTheDownloadsFolder)
 {
     loadCatalog ({ { "bromvex-2", { release ("2.0.0", "stable", true, { artifact() }),
                                     release ("2.0.1", "stable", false, { artifact() }) } } });
@@ -103,7 +103,7 @@ TEST_F (InstallRulesBridge, InstallAndDownloadStartTheSameJobIntoTheDownloadsFol
     }
 }
 
-TEST_F (InstallRulesBridge, ReleaseAndArtifactChoiceAndTheirRefusals)
+TEST_F (ProductFetchRulesBridge, ReleaseAndArtifactChoiceAndTheirRefusals)
 {
     loadCatalog ({ { "beta-only", { release ("1.0.0", "stable", true, { artifact() }), release ("1.1.0-beta", "beta", false, { artifact() }) } },
                    { "no-windows-stable", { release ("3.0.0", "stable", false, { artifact ("installer", "mac") }),
@@ -133,7 +133,7 @@ TEST_F (InstallRulesBridge, ReleaseAndArtifactChoiceAndTheirRefusals)
     EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::done);
 }
 
-TEST_F (InstallRulesBridge, TooOldManagerIsRefusedBeforeTheProductLookupButAnIncompleteOfferPasses)
+TEST_F (ProductFetchRulesBridge, TooOldManagerIsRefusedBeforeTheProductLookupButAnIncompleteOfferPasses)
 {
     const juce::String complete = R"({"version": "3.0.0", "minSupported": "2.0.0", "url": "https://downloads.vanto-audio.com/S.exe", "sha256": "ab"})";
     loadCatalog ({ { "bromvex-2", { release ("2.0.1", "stable", false, { artifact() }) } } }, complete);
@@ -148,7 +148,7 @@ TEST_F (InstallRulesBridge, TooOldManagerIsRefusedBeforeTheProductLookupButAnInc
     ASSERT_TRUE (waitForJobEnd());
 }
 
-TEST_F (InstallRulesBridge, ASecondRequestWhileAJobRunsGetsTheInstallersTextAndCancelStopsItWhateverTheId)
+TEST_F (ProductFetchRulesBridge, ASecondRequestWhileAJobRunsGetsTheInstallersTextAndCancelStopsItWhateverTheId)
 {
     loadCatalog ({ { "bromvex-2", { release ("2.0.1", "stable", false, { artifact() }) } },
                    { "zirplon", { release ("1.0.0", "stable", false, { artifact() }) } } });
@@ -165,7 +165,7 @@ TEST_F (InstallRulesBridge, ASecondRequestWhileAJobRunsGetsTheInstallersTextAndC
     EXPECT_EQ (bridge->controller->installer.getState().product, "bromvex-2");
 }
 
-TEST_F (InstallRulesBridge, AnAddressOffTheDownloadHostIsRefusedWithTheInstallersText)
+TEST_F (ProductFetchRulesBridge, AnAddressOffTheDownloadHostIsRefusedWithTheInstallersText)
 {
     loadCatalog ({ { "bromvex-2", { R"({"version": "2.0.1", "artifacts": [{"platform": "windows", "filename": "a.exe",
                                        "url": "https://elsewhere.example/a.exe"}]})" } } });
