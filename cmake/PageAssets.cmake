@@ -2,20 +2,15 @@
 # its document assembled with both style layers (scripts/build-page.mjs), compiled into the program
 # with the logo as JUCE binary data (target plugdock_resources).
 find_program(NODE_PROGRAM node REQUIRED)
-find_program(NPM_PROGRAM npm REQUIRED)
 
 set(_page_root ${CMAKE_SOURCE_DIR})
 set(_npm_lock ${_page_root}/package-lock.json)
 set(_npm_installed ${_page_root}/node_modules/.package-lock.json)
 
+# The npm packages are installed by scripts/install-deps.sh alone (npm ci against the lock file).
 if(NOT EXISTS ${_npm_installed} OR ${_npm_lock} IS_NEWER_THAN ${_npm_installed})
-    message(STATUS "Installing the page's npm packages (npm ci)")
-    execute_process(COMMAND ${NPM_PROGRAM} ci --no-audit --no-fund --loglevel=error
-                    WORKING_DIRECTORY ${_page_root}
-                    RESULT_VARIABLE _npm_result)
-    if(NOT _npm_result EQUAL 0)
-        message(FATAL_ERROR "npm ci failed in ${_page_root}")
-    endif()
+    message(FATAL_ERROR "The page's npm packages are missing or older than package-lock.json:"
+                        " run scripts/install-deps.sh first")
 endif()
 
 # The page tests (tests/page) load the page files from here.

@@ -19,7 +19,13 @@ python3 "$root/tests/support/make-demo-site.py" "$site" "https://$PLUGDOCK_LOCAL
 python3 "$root/tests/host/download_host.py" --tls-dir "$PLUGDOCK_TEST_TLS_DIR" --state-dir "$site" \
   --port "$PLUGDOCK_LOCAL_PORT" --log "$site/host.log" &
 host=$!
-trap 'kill "$host" 2>/dev/null || true' EXIT
+xvfb=""
+# Ends the host, and Xvfb when there is one, and waits for the host: a signal sent is not a port closed.
+stop() {
+  kill "$host" ${xvfb:+"$xvfb"} 2>/dev/null || true
+  wait "$host" 2>/dev/null || true
+}
+trap stop EXIT
 while [ ! -s "$site/port" ]; do
   if ! kill -0 "$host" 2>/dev/null; then
     echo "The demo host could not listen on 127.0.0.1:$PLUGDOCK_LOCAL_PORT (in use?); see $site/host.log" >&2
@@ -50,7 +56,6 @@ fi
 # (PLUGDOCK_READY_TIMEOUT seconds), fails the run without a screenshot.
 exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
 xvfb=$!
-trap 'kill "$host" "$xvfb" 2>/dev/null || true' EXIT
 read -r number <&3
 export DISPLAY=":$number"
 screenshot="$(dirname "$demo")/screenshot.png"

@@ -32,6 +32,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 if [ "${PLUGDOCK_FUZZ_NO_BUILD:-0}" != 1 ]; then
+  bash scripts/install-deps.sh --fuzz
   CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUGDOCK_FUZZ=ON >/dev/null
   cmake --build "$build" -j 4 --target "${targets[@]/#/fuzz_}"
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything a fresh Debian 12 machine lacks to build, run and test Plug Dock.
 # Idempotent: packages already present are not touched, so a second run takes a second.
+# Usage: install-deps.sh [--fuzz]   (--fuzz: also clang and libFuzzer, for scripts/fuzz.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +22,10 @@ debian_packages=(
   nodejs npm chromium
 )
 
+if [ "${1:-}" = --fuzz ]; then
+  debian_packages+=(clang libclang-rt-14-dev)
+fi
+
 missing=()
 for p in "${debian_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -39,7 +44,8 @@ if [ ${#filtered[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${filtered[@]}" >/dev/null
 fi
 
-# Page build and page tests come from the npm registry, pinned by the committed lock file.
+# Page build and page tests come from the npm registry, pinned by the committed lock file. This is
+# the one place they are installed; the build only checks that they are there and current.
 if [ -f package-lock.json ]; then
   if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
     npm ci --no-audit --no-fund --loglevel=error

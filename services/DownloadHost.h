@@ -6,12 +6,21 @@
 
 namespace dock
 {
+/** How long a request may take to connect, and then go without data, before it counts as failed
+    and the catalogue client falls back to what it knows. */
+struct RequestTimeouts
+{
+    int documentMs = 4000; // the catalogue and the release indexes
+    int assetMs = 6000;    // mascot images and modules, notice banners
+};
+
 /** Where the maker's download host is reached. The shipped program has one, compiled in; tests
     hand the services a local host instead. */
 struct DownloadHost
 {
     juce::String name;  // host name, no scheme, no port
     int port = 0;       // 0: the scheme's own (443)
+    RequestTimeouts timeouts {}; // a test host gives a busy test machine longer
 
     /** The host as it stands in an address: the name, plus ":port" when a port is set. */
     juce::String authority() const { return port > 0 ? name + ":" + juce::String (port) : name; }
@@ -29,11 +38,9 @@ namespace requests
     inline const char* const catalogPath = "/registry/v1/catalog.json";
     inline const char* const releaseIndexPathPrefix = "/registry/v1/products/";
     inline const char* const releaseIndexPathSuffix = ".json";
-    constexpr int documentConnectTimeoutMs = 4000;
     constexpr int documentMaxBytes = 262144;
 
     // Mascot images and modules, notice banners: any host the catalogue names.
-    constexpr int assetConnectTimeoutMs = 6000;
     constexpr int mascotMaxBytes = 262144;
     constexpr int bannerMaxBytes = 1048576;
     constexpr int assetMinCharacters = 201; // an asset must hold more than 200 characters

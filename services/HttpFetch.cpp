@@ -44,7 +44,7 @@ juce::String httpGetText (const juce::String& address, int connectionTimeoutMs, 
     return textFromBody (body.getData(), body.getDataSize());
 }
 
-void downloadAsset (const juce::String& address, const juce::File& target, int maxBytes)
+void downloadAsset (const juce::String& address, const juce::File& target, int maxBytes, int connectionTimeoutMs)
 {
     if (address.isEmpty())
         return;
@@ -53,7 +53,7 @@ void downloadAsset (const juce::String& address, const juce::File& target, int m
     if (! address.startsWithIgnoreCase ("https://"))
         return;
 
-    const auto text = httpGetText (address, requests::assetConnectTimeoutMs, maxBytes);
+    const auto text = httpGetText (address, connectionTimeoutMs, maxBytes);
 
     if (text.length() < requests::assetMinCharacters || (int) text.getNumBytesAsUTF8() >= maxBytes)
         return;

@@ -15,7 +15,7 @@ juce::String httpGetText (const juce::String& address, int connectionTimeoutMs, 
 /** Fetches an asset and stores it as UTF-8 in the target when it holds more than 200 characters
     and fewer than maxBytes bytes; otherwise the target is left as it was. Empty addresses and
     addresses not beginning with "https://" fetch nothing. */
-void downloadAsset (const juce::String& address, const juce::File& target, int maxBytes);
+void downloadAsset (const juce::String& address, const juce::File& target, int maxBytes, int connectionTimeoutMs);
 
 /** Bytes of a response body as text, by the rules of httpGetText. */
 juce::String textFromBody (const void* data, size_t size);

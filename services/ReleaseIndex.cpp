@@ -85,13 +85,13 @@ namespace
             if (! address.has_value())
                 continue;
 
-            const auto text = httpGetText (*address, requests::documentConnectTimeoutMs, requests::documentMaxBytes);
+            const auto text = httpGetText (*address, host.timeouts.documentMs, requests::documentMaxBytes);
             if (text.isNotEmpty())
                 parseReleaseIndex (text, product);
         }
     }
 
-    void refreshMascots (const CatalogSnapshot& snapshot, const std::atomic<bool>& retired)
+    void refreshMascots (const CatalogSnapshot& snapshot, int timeoutMs, const std::atomic<bool>& retired)
     {
         const auto folder = getMascotsDirectory();
 
@@ -103,16 +103,19 @@ namespace
 
             if (retired.load())
                 return;
-            downloadAsset (product.mascot, stemFile (folder, product.id, mascotImageSuffix), requests::mascotMaxBytes);
+            downloadAsset (product.mascot, stemFile (folder, product.id, mascotImageSuffix), requests::mascotMaxBytes,
+                           timeoutMs);
 
             if (retired.load())
                 return;
-            downloadAsset (product.mascotModule, stemFile (folder, product.id, mascotModuleSuffix), requests::mascotMaxBytes);
+            downloadAsset (product.mascotModule, stemFile (folder, product.id, mascotModuleSuffix), requests::mascotMaxBytes,
+                           timeoutMs);
         }
     }
 
     /** Brings every notice's banner up to date; false when stopped half-way. */
-    bool refreshBanners (const CatalogSnapshot& snapshot, juce::StringArray& bannerNames, const std::atomic<bool>& retired)
+    bool refreshBanners (const CatalogSnapshot& snapshot, juce::StringArray& bannerNames, int timeoutMs,
+                         const std::atomic<bool>& retired)
     {
         const auto folder = getBannersDirectory();
 
@@ -129,7 +132,7 @@ namespace
 
             if (retired.load())
                 return false;
-            downloadAsset (notice.image, file, requests::bannerMaxBytes);
+            downloadAsset (notice.image, file, requests::bannerMaxBytes, timeoutMs);
         }
         return true;
     }
@@ -192,7 +195,7 @@ std::optional<ReleaseIndex::Result> ReleaseIndex::fetchRegistry (Shared& state)
 {
     const auto& retired = state.retired;
 
-    const auto catalogText = httpGetText (catalogAddress (state.host), requests::documentConnectTimeoutMs,
+    const auto catalogText = httpGetText (catalogAddress (state.host), state.host.timeouts.documentMs,
                                           requests::documentMaxBytes);
     if (retired.load())
         return std::nullopt;
@@ -208,10 +211,10 @@ std::optional<ReleaseIndex::Result> ReleaseIndex::fetchRegistry (Shared& state)
     fresh.fetchedAt = fetchedAtNow();
     swapSnapshot (state, fresh);
 
-    refreshMascots (fresh, retired);
+    refreshMascots (fresh, state.host.timeouts.assetMs, retired);
 
     juce::StringArray bannerNames;
-    if (! refreshBanners (fresh, bannerNames, retired) || retired.load())
+    if (! refreshBanners (fresh, bannerNames, state.host.timeouts.assetMs, retired) || retired.load())
         return std::nullopt;
 
     purgeBanners (bannerNames);

@@ -1,8 +1,9 @@
-"""The README's first command, as written, under a real X server: it builds the demo program, starts
-the local demo host and the program, and the program shows the demo catalogue with its banner and
-creatures. Closing the window ends the command and the host.
+"""The README's first command under a real X server: it starts the local demo host and the program,
+and the program shows the demo catalogue with its banner and creatures. Closing the window ends the
+command and the host. The command runs APP, the test build's program (made for the same local host),
+instead of building a demo program of its own.
 
-Usage: test_run_command.py APP XCLOSE OUTPUT-FOLDER   (APP is not used: the command builds its own)
+Usage: test_run_command.py APP XCLOSE OUTPUT-FOLDER
 """
 import os
 import shutil
@@ -15,7 +16,7 @@ import unittest
 from page_probe import PageProbe
 from xsession import WM_ATOMS, XSession
 
-_, XCLOSE, OUTPUT = sys.argv[1:4]
+APP, XCLOSE, OUTPUT = sys.argv[1:4]
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TITLE = "VANTO Plugdock"
 
@@ -30,7 +31,8 @@ class RunCommand(unittest.TestCase):
         self.log = open(os.path.join(OUTPUT, "run-command.log"), "w")
         self.command = subprocess.Popen(["bash", "scripts/run.sh"], cwd=ROOT, stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=subprocess.STDOUT,
-                                        env=self.x.env(**self.page.env()), start_new_session=True)
+                                        env=self.x.env(**self.page.env(), PLUGDOCK_DEMO_PROGRAM=APP),
+                                        start_new_session=True)
 
     def tearDown(self):
         if self.command.poll() is None:
@@ -41,7 +43,7 @@ class RunCommand(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def test_demo_catalogue_banner_and_creatures_show(self):
-        window = self.x.wait_for_window(TITLE, timeout=1500)   # includes building the demo program
+        window = self.x.wait_for_window(TITLE, timeout=300)    # includes making the demo site
         rows = self.page.wait_for(
             "const rows = [...document.querySelectorAll('.prow')];"
             " return rows.length === 3 ? rows.map(r => [r.dataset.id, r.querySelector('.pmeta span').textContent,"

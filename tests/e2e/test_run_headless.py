@@ -2,7 +2,7 @@
 reports itself ready, and the command fails with a clear message, and without a picture, when the
 program ends first (another copy open) or its page never gets ready.
 
-Usage: test_run_headless.py APP XCLOSE OUTPUT-FOLDER   (APP is not used: the command builds its own)
+Usage: test_run_headless.py APP XCLOSE OUTPUT-FOLDER   (the command runs APP, the test build's program)
 """
 import os
 import shutil
@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-_, XCLOSE, OUTPUT = sys.argv[1:4]
+APP, XCLOSE, OUTPUT = sys.argv[1:4]
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
@@ -73,7 +73,7 @@ class RunHeadless(unittest.TestCase):
         started = time.time()
         log_path = os.path.join(OUTPUT, "run-headless.log")
         with open(log_path, "w") as log:
-            status = subprocess.run(["bash", "scripts/run.sh"], cwd=ROOT, env=headless_env(), stdin=subprocess.DEVNULL,
+            status = subprocess.run(["bash", "scripts/run.sh"], cwd=ROOT, env=headless_env(PLUGDOCK_DEMO_PROGRAM=APP), stdin=subprocess.DEVNULL,
                                     stdout=log, stderr=subprocess.STDOUT, timeout=1700).returncode
         with open(log_path) as log:
             output = log.read()

@@ -17,6 +17,28 @@ WM_ATOMS = ["WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
             "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE"]
 
 
+# The centre of the element, when it takes clicks, is still (no CSS transition running on it or a
+# box around it, and the same rectangle in two successive animation frames) and is the one hit
+# there (itself or one of its descendants); else null.
+_STILL_AND_HIT = """
+const e = document.querySelector(SELECTOR);
+if (!e || !e.getClientRects().length) return null;
+if (Number(e.dataset.quietUntil || 0) > performance.now()) return null;
+for (let n = e; n; n = n.parentElement) {
+  if (n.getAnimations().some((a) => a instanceof CSSTransition && a.playState === "running")) return null;
+}
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+await frame();
+const a = e.getBoundingClientRect();
+await frame();
+const b = e.getBoundingClientRect();
+if (a.left !== b.left || a.top !== b.top || a.width !== b.width || a.height !== b.height) return null;
+const x = b.left + b.width / 2, y = b.top + b.height / 2;
+const hit = document.elementFromPoint(x, y);
+return hit && e.contains(hit) ? [x, y] : null;
+"""
+
+
 class XSession:
     """Starts Xvfb on a free display; use as a context manager."""
 
@@ -140,13 +162,12 @@ class ProgramTestCase(unittest.TestCase):
         self.x.run("xdotool", "mousemove", "--window", str(window), str(int(x)), str(int(y)), "click", "1")
 
     def click_element(self, window, selector):
-        """A real pointer click on the centre of the page element that `selector` finds, once it
-        takes clicks (a control that has just taken another's place ignores them for a moment)."""
-        centre = self.page.wait_for(f"const e = document.querySelector({json.dumps(selector)});"
-                                    " if (!e || !e.getClientRects().length) return null;"
-                                    " if (Number(e.dataset.quietUntil || 0) > performance.now()) return null;"
-                                    " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];",
-                                    what=f"element {selector}")
+        """A real pointer click on the centre of the page element that `selector` finds, once the
+        element takes clicks (a control that has just taken another's place ignores them for a
+        moment), is the one a pointer there would hit and has stopped moving (a card still
+        opening, a list still scrolling), so the click cannot land on what lies around it."""
+        centre = self.page.wait_for(_STILL_AND_HIT.replace("SELECTOR", json.dumps(selector)),
+                                    what=f"element {selector} taking clicks, still and the one hit at its centre")
         self.click(window, *centre)
 
     def focus_page(self, window):

@@ -1,4 +1,4 @@
-// The program's own answers, written by its C++ tests (tests/unit/PageAnswersTest.cpp) into the
+// The program's own answers, written by its C++ tests (tests/integration/PageAnswersTest.cpp) into the
 // build tree: "getState" of a small catalogue and "getInstallState" of every stage. Page tests
 // build their states from these, so a member the program renames or drops fails them.
 import { existsSync, readFileSync } from "node:fs";

@@ -224,3 +224,24 @@ test("a refresh that answers while a row is pressed waits for the release, so th
   }
 });
 
+
+// A press or a keyboard focus that brings a card button into view while the card still opens must
+// not scroll the card inside its clip: the clip grows on, the scroll would fall back, and the button
+// would move away between the press and the release, so the click would be lost.
+test("a button brought into view while its card opens stays where it is", async () => {
+  const { page, close } = await openList(uiState([installed("alpha", "1.2.0", [["VST3", "User", "1.2.0"]], { latest: "1.2.0" })]));
+  try {
+    // A slow opening, as on a busy machine, so the card is still opening below.
+    await page.addStyleTag({ content: ".pcard-wrap { transition-duration: 60s !important; transition-timing-function: linear !important; }" });
+    await clickRow(page, "alpha");
+    await waitForOpenCard(page);
+    const button = page.locator('#list .pcard button:text-is("Uninstall")');
+    const topOf = () => button.evaluate((b) => b.getBoundingClientRect().top);
+    const before = await topOf();
+    await button.evaluate((b) => b.focus());
+    await button.scrollIntoViewIfNeeded();
+    assert.deepEqual([await page.evaluate(() => document.querySelector("#list .pcard-clip").scrollTop), await topOf()], [0, before]);
+  } finally {
+    await close();
+  }
+});

@@ -144,15 +144,52 @@ export async function clickRow(page, id) {
 
 export const waitForOpenCard = (page) => waitInPage(page, () => document.querySelector("#list .pcard-wrap.open"));
 
-/** Marks the list's current scroll area, so that a rebuild (a new one) can be waited for. */
+/** Marks the list's current scroll area, so that a rebuild (a new one) can be waited for, and
+    starts a record of the pointer's events and the host's calls from here on for the failure report. */
 export async function markList(page) {
-  await page.evaluate(() => { document.querySelector("#list .plist-scroll").__old = true; });
+  await page.evaluate(() => {
+    document.querySelector("#list .plist-scroll").__old = true;
+    const describe = (node) => (node && node.nodeType === 1
+      ? node.tagName.toLowerCase() + (node.className ? "." + String(node.className).trim().replace(/\s+/g, ".") : "")
+        + (node.isConnected ? "" : " (detached)")
+      : String(node));
+    if (!window.__pressRecord) {
+      window.__pressRecord = [];
+      for (const type of ["pointerdown", "pointerup", "pointercancel", "click", "blur", "focus"]) {
+        window.addEventListener(type, (event) => {
+          window.__pressRecord.push(`${Math.round(performance.now())} ${type} ${describe(event.target)}`
+                                    + `${event.isTrusted ? "" : " untrusted"}${event.defaultPrevented ? " prevented" : ""}`);
+        }, true);
+      }
+    }
+    window.__pressRecord.length = 0;
+    window.__pressRecord.push(`${Math.round(performance.now())} marked`);
+    window.__callsAtMark = window.__JUCE__.fakeHost.record.calls.length;
+  });
 }
 
-export async function waitForRebuild(page) {
-  await waitInPage(page, () => {
-    const scroll = document.querySelector("#list .plist-scroll");
-    return scroll && !scroll.__old;
+/** Waits for the list's rebuild after markList; when none comes, the error tells what the page saw. */
+export async function waitForRebuild(page, timeout = 60000) {
+  try {
+    await waitInPage(page, () => {
+      const scroll = document.querySelector("#list .plist-scroll");
+      return scroll && !scroll.__old;
+    }, undefined, timeout);
+  } catch (error) {
+    throw new Error(`no rebuild of the list: ${error.message}\n${JSON.stringify(await rebuildReport(page), null, 1)}`);
+  }
+}
+
+function rebuildReport(page) {
+  return page.evaluate(() => {
+    const wrap = document.querySelector("#list .pcard-wrap");
+    return {
+      events: window.__pressRecord || [],
+      callsSinceMark: window.__JUCE__.fakeHost.record.calls.slice(window.__callsAtMark || 0)
+        .map((c) => `${c.name} ${JSON.stringify(c.params)} answered=${c.answered} failed=${c.failed}`),
+      card: wrap ? { open: wrap.classList.contains("open"), html: wrap.outerHTML.slice(0, 600) } : null,
+      focused: document.hasFocus(),
+    };
   });
 }
 

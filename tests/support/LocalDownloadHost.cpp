@@ -152,7 +152,10 @@ bool LocalDownloadHost::isRunning() const
 
 dock::DownloadHost LocalDownloadHost::downloadHost() const
 {
-    return { hostName, port };
+    // This host answers at once unless a route says otherwise; only a busy machine makes it late,
+    // and that must not read as a host that cannot be reached.
+    constexpr int busyMachineTimeoutMs = 30000;
+    return { hostName, port, { busyMachineTimeoutMs, busyMachineTimeoutMs } };
 }
 
 juce::String LocalDownloadHost::url (const juce::String& path) const

@@ -63,7 +63,9 @@ public:
     juce::String getStartError() const { return startError; }
     int getPort() const { return port; }
 
-    /** The host as the services take it: 127.0.0.1 (localhost on Windows) with this port. */
+    /** The host as the services take it: 127.0.0.1 (localhost on Windows) with this port, and
+        request time-outs long enough for a busy machine (a test of the shipped time-outs sets
+        them back to dock::RequestTimeouts {}). */
     dock::DownloadHost downloadHost() const;
 
     /** The host's "https://" address + path. */

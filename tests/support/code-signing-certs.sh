@@ -2,6 +2,20 @@
 # sign-with-vanto.sh. Every key is fresh: P-256 by default (quick to make), RSA when KEY=rsa.
 # Nothing here touches the machine's trust store.
 
+# quietly COMMAND [ARGS...]: runs a tool with its chatter kept aside; when it fails, what it said is
+# shown with the command, so a failing fixture names its cause.
+quietly() {
+  local said status=0
+  said="$(mktemp)"
+  "$@" >"$said" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "failed with exit code $status: $*" >&2
+    cat "$said" >&2
+  fi
+  rm -f "$said"
+  return "$status"
+}
+
 new_key_args() {
   if [ "${KEY:-ec}" = rsa ]; then echo "-newkey rsa:2048"; else echo "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1"; fi
 }
@@ -14,13 +28,13 @@ issue_cert() {
   local dir="$1" name="$2" subject="$3" extensions="$4" when="${5:-}" days="${DAYS:-30}"
   local ext="$dir/$name.ext"
   tr ';' '\n' <<<"$extensions" > "$ext"
-  openssl req $(new_key_args) -nodes -keyout "$dir/$name.key" -out "$dir/$name.csr" -subj "$subject" 2>/dev/null
+  quietly openssl req $(new_key_args) -nodes -keyout "$dir/$name.key" -out "$dir/$name.csr" -subj "$subject"
   local issue=(openssl x509 -req -in "$dir/$name.csr" -CA "$dir/ca.crt" -CAkey "$dir/ca.key"
                -set_serial "0x$(openssl rand -hex 12)" -days "$days" -sha256 -extfile "$ext" -out "$dir/$name.crt")
   if [ -n "$when" ]; then
-    faketime "$when" "${issue[@]}" 2>/dev/null
+    quietly faketime "$when" "${issue[@]}"
   else
-    "${issue[@]}" 2>/dev/null
+    quietly "${issue[@]}"
   fi
   rm -f "$dir/$name.csr" "$dir/$name.ext"
 }
@@ -33,9 +47,9 @@ make_ca() {
               -subj "$subject" -addext "basicConstraints=critical,CA:TRUE"
               -addext "keyUsage=critical,keyCertSign,cRLSign")
   if [ -n "$when" ]; then
-    faketime "$when" "${make[@]}" 2>/dev/null
+    quietly faketime "$when" "${make[@]}"
   else
-    "${make[@]}" 2>/dev/null
+    quietly "${make[@]}"
   fi
 }
 
@@ -47,5 +61,5 @@ sign_file() {
   local cert="$1" key="$2" in="$3" out="$4"
   shift 4
   rm -f "$out"
-  osslsigncode sign -certs "$cert" -key "$key" -h sha256 -n "Plug Dock test" "$@" -in "$in" -out "$out" >/dev/null
+  quietly osslsigncode sign -certs "$cert" -key "$key" -h sha256 -n "Plug Dock test" "$@" -in "$in" -out "$out"
 }

@@ -39,6 +39,16 @@ make_ca other-ca "/CN=Plug Dock Untrusted Root"
 DAYS=7300 issue_cert ca tsa "/CN=Plug Dock Test Time Stamping" "$TIME_STAMPING_EXT" "2019-12-01 00:00:00"
 cat ca/tsa.crt ca/ca.crt > ca/tsa-chain.crt
 
+# Time stamps of both kinds, at any moment, come from a local server (stamp KIND SECONDS names it).
+"$python" "$here/timestamp-server.py" ca/tsa.crt ca/tsa.key ca/tsa-chain.crt > timestamp-server.port &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+until [ -s timestamp-server.port ]; do
+  kill -0 "$server" 2>/dev/null || { echo "the time-stamping server did not start" >&2; exit 1; }
+  sleep 0.05
+done
+stamp() { echo "http://127.0.0.1:$(cat timestamp-server.port)/$1/$2"; }
+
 KEY=rsa issue_cert ca vanto "/CN=VANTO GmbH/O=VANTO GmbH" "$CODE_SIGNING_EXT"
 issue_cert ca other "/CN=Another Company Ltd" "$CODE_SIGNING_EXT"
 issue_cert ca lowercase "/CN=vanto gmbh" "$CODE_SIGNING_EXT"
@@ -57,8 +67,8 @@ mkdir -p inter && cp ca/intermediate.crt inter/ca.crt && cp ca/intermediate.key 
 issue_cert inter vanto "/CN=VANTO GmbH" "$CODE_SIGNING_EXT"
 cat inter/vanto.crt inter/ca.crt > inter/vanto-chain.crt
 
-openssl req -x509 $(new_key_args) -nodes -keyout self-signed.key -out self-signed.crt -days 30 -sha256 \
-  -subj "/CN=VANTO GmbH" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
+quietly openssl req -x509 $(new_key_args) -nodes -keyout self-signed.key -out self-signed.crt -days 30 -sha256 \
+  -subj "/CN=VANTO GmbH" -addext "extendedKeyUsage=codeSigning"
 
 "$python" "$here/make-test-pe.py" pe32plus unsigned.exe
 "$python" "$here/make-test-pe.py" pe32 unsigned32.exe
@@ -66,8 +76,7 @@ openssl req -x509 $(new_key_args) -nodes -keyout self-signed.key -out self-signe
 sign_file ca/vanto.crt ca/vanto.key unsigned.exe vanto.exe
 sign_file ca/vanto.crt ca/vanto.key unsigned32.exe vanto32.exe
 sign_file inter/vanto-chain.crt inter/vanto.key unsigned.exe vanto-chain.exe
-sign_file ca/vanto.crt ca/vanto.key unsigned.exe stamped.exe \
-  -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time "$(date +%s)"
+sign_file ca/vanto.crt ca/vanto.key unsigned.exe stamped.exe -ts "$(stamp rfc3161 "$(date +%s)")"
 sign_file ca/other.crt ca/other.key unsigned.exe other.exe
 sign_file ca/other.crt ca/other.key vanto.exe nested.exe -nest
 sign_file ca/vanto.crt ca/vanto.key other.exe nested-other-first.exe -nest
@@ -75,7 +84,7 @@ sign_file ca/crl-point.crt ca/crl-point.key unsigned.exe crl-point.exe
 
 mkdir -p crl && : > crl/index.txt && echo 01 > crl/crlnumber
 printf '[ca]\ndefault_ca=test\n[test]\ndatabase=crl/index.txt\ncrlnumber=crl/crlnumber\ndefault_md=sha256\ndefault_crl_days=30\n' > crl/ca.cnf
-crl() { openssl ca -config crl/ca.cnf -keyfile ca/ca.key -cert ca/ca.crt "$@" >/dev/null 2>&1; }
+crl() { quietly openssl ca -config crl/ca.cnf -keyfile ca/ca.key -cert ca/ca.crt "$@"; }
 crl -gencrl -out crl/empty.crl
 crl -revoke ca/crl-point.crt
 crl -gencrl -out crl/revoked.crl
@@ -85,22 +94,17 @@ sign_file ca/no-code-signing.crt ca/no-code-signing.key unsigned.exe no-code-sig
 sign_file other-ca/vanto.crt other-ca/vanto.key unsigned.exe untrusted-ca.exe
 sign_file self-signed.crt self-signed.key unsigned.exe self-signed.exe
 sign_file ca/expired.crt ca/expired.key unsigned.exe expired-stamped.exe \
-  -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time "$stamp_2020" -time "$stamp_2020"
+  -ts "$(stamp rfc3161 "$stamp_2020")" -time "$stamp_2020"
 sign_file ca/expired.crt ca/expired.key unsigned.exe expired-unstamped.exe -time "$stamp_2020"
 sign_file ca/expired-lifetime.crt ca/expired-lifetime.key unsigned.exe expired-lifetime-stamped.exe \
-  -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time "$stamp_2020" -time "$stamp_2020"
+  -ts "$(stamp rfc3161 "$stamp_2020")" -time "$stamp_2020"
 sign_file ca/expired.crt ca/expired.key unsigned.exe stamped-after-expiry.exe \
-  -TSA-certs ca/tsa-chain.crt -TSA-key ca/tsa.key -TSA-time 1609459200 -time "$stamp_2020"
-
-# The older countersignature needs a time-stamping server: a local one, for this file only.
-"$python" "$here/legacy-timestamp-server.py" ca/tsa.crt ca/tsa.key "2020-01-15 00:00:00" > legacy-tsa.port &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 400); do [ -s legacy-tsa.port ] && break; sleep 0.05; done
+  -ts "$(stamp rfc3161 1609459200)" -time "$stamp_2020"
 sign_file ca/expired.crt ca/expired.key unsigned.exe expired-legacy-stamped.exe \
-  -time "$stamp_2020" -t "http://127.0.0.1:$(cat legacy-tsa.port)"
+  -t "$(stamp legacy "$stamp_2020")" -time "$stamp_2020"
 kill $server 2>/dev/null || true
-rm -f legacy-tsa.port
+wait $server 2>/dev/null || true
+rm -f timestamp-server.port
 
 cp vanto.exe byte-changed.exe
 printf '\x90' | dd of=byte-changed.exe bs=1 seek=$((0x200 + 1)) conv=notrunc status=none

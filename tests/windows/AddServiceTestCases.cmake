@@ -18,6 +18,7 @@ foreach(_line IN LISTS _lines)
         endif()
         add_test("windows.${_test}" ${WINDOWS_CASE_COMMAND} "${_test}")
         set_tests_properties("windows.${_test}" PROPERTIES
+            LABELS windows
             FIXTURES_REQUIRED windows_service_report
             SKIP_RETURN_CODE 77
             TIMEOUT 30)

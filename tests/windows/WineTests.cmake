@@ -11,6 +11,12 @@ endif()
 find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix)
 set(WINE_PROGRAM /usr/lib/wine/wine64)
 if(NOT MINGW_CXX OR NOT EXISTS ${WINE_PROGRAM})
+    # On a developer's machine the Linux tests still run; in CI a missing toolchain would drop every
+    # windows.* entry while the run stayed green.
+    if("$ENV{CI}" STREQUAL "true")
+        message(FATAL_ERROR "mingw-w64 or wine64 missing (CI=true): the Windows build and its tests cannot be left out;"
+                            " scripts/install-deps.sh installs them")
+    endif()
     message(WARNING "mingw-w64 or wine64 missing: the Windows build and its tests are left out")
     return()
 endif()
@@ -47,14 +53,16 @@ ExternalProject_Add_Step(plugdock_windows list_tests
 set(_signing ${WINDOWS_BINARY_DIR}/code-signing)
 add_test(NAME windows.SignedPrograms
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/make-smoke-programs.sh ${_signing})
-set_tests_properties(windows.SignedPrograms PROPERTIES FIXTURES_SETUP windows_signed_programs TIMEOUT 120)
+set_tests_properties(windows.SignedPrograms PROPERTIES LABELS windows FIXTURES_SETUP windows_signed_programs TIMEOUT 120)
 
 string(REPLACE "/" "\\" _signing_windows "Z:${_signing}")
 add_test(NAME windows.ServiceTests
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_gtest_report.py
             ${WINDOWS_TEST_REPORT} ${WINE_PREFIX} ${WINE_RUN} ${WINDOWS_TESTS_EXE})
 set_tests_properties(windows.ServiceTests PROPERTIES
+    LABELS windows
     FIXTURES_SETUP windows_service_report
+    PROCESSORS 2   # the test program under Wine, and the local host it starts beside it
     FIXTURES_REQUIRED windows_signed_programs
     TIMEOUT 900
     ENVIRONMENT "PLUGDOCK_SMOKE_SIGNED=${_signing_windows}\\signed.exe;PLUGDOCK_SMOKE_UNSIGNED=${_signing_windows}\\unsigned.exe")

@@ -217,6 +217,23 @@ TEST_F (CatalogClient, BodiesInUtf16OrWithByteOrderMarkAreRead)
     }
 }
 
+// A busy machine makes the test host late: that reads as a host out of reach only with the shipped
+// time-outs, never with the ones the test host hands out.
+TEST_F (CatalogClient, AnAnswerLaterThanTheShippedTimeOutIsUnavailableOnlyWithTheShippedTimeOuts)
+{
+    host.serveText (catalogPath, catalog ({ product ("zirplon") }));
+    host.update (catalogPath, [] (auto& r) { r.delayMs = dock::RequestTimeouts {}.documentMs + 1500; });
+
+    auto shipped = host.downloadHost();
+    shipped.timeouts = {};
+    client = std::make_unique<ReleaseIndex> (shipped);
+    expectResult (refreshAndWait(), false, false, "Catalog unavailable");
+
+    client = std::make_unique<ReleaseIndex> (host.downloadHost());
+    expectResult (refreshAndWait(), true, false, "Catalog updated");
+    EXPECT_EQ (productIds (client->getSnapshot()), juce::StringArray ({ "zirplon" }));
+}
+
 TEST_F (CatalogClient, FirstStartWithoutNetworkAndWithoutCache)
 {
     goOffline();
@@ -624,9 +641,12 @@ TEST_F (CatalogClient, ResultPostedBeforeTheClientWentIsDropped)
     EXPECT_TRUE (results.empty());
 }
 
-// Slow by nature: the host answers later than the connection time-out.
+// Slow by nature: the host answers later than the shipped connection time-out.
 TEST_F (CatalogClient, DestroyingTheClientDuringASlowRefreshReturnsInTimeAndDeliversNothing)
 {
+    auto shipped = host.downloadHost();
+    shipped.timeouts = {};
+    client = std::make_unique<ReleaseIndex> (shipped);
     host.serveText (catalogPath, catalog ({ product ("zirplon") }));
     host.update (catalogPath, [] (auto& r) { r.delayMs = 20000; });
     queueRefresh();
