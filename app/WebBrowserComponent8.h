@@ -4,8 +4,9 @@
 // its Linux browser runs out of process with no hooks, so it is built with JUCE_WEB_BROWSER=0 and
 // this layer stands in. Moving to JUCE 8 deletes the WebBrowserComponent8* files and changes no
 // caller. Files: this header and WebBrowserComponent8.cpp (options and JUCE 8's front-end protocol),
-// WebBrowserComponent8Linux.cpp (WebKitGTK in-process, embedded through XEmbed) and
-// WebBrowserComponent8GLibPump.h/.cpp (GLib's main context driven by JUCE's message loop).
+// WebBrowserComponent8Linux.cpp (WebKitGTK in-process, embedded through XEmbed),
+// WebBrowserComponent8GLibPump.h/.cpp (GLib's main context driven by JUCE's message loop) and
+// WebBrowserComponent8Windows.cpp (WebView2 in the window, through the SDK's loader DLL).
 #pragma once
 
 #include "app/JuceGui.h"
@@ -108,7 +109,8 @@ public:
     /** Sends an event to the page's front-end library (window.__JUCE__.backend listeners). */
     void emitEventIfBrowserIsVisible (const Identifier& eventId, const var& object);
 
-    /** The address the resource provider answers: "juce://juce.backend/" on Linux. */
+    /** The address the resource provider answers: "https://juce.backend/" on Windows,
+        "juce://juce.backend/" on Linux. */
     static String getResourceProviderRoot();
 
     void resized() override;
@@ -124,6 +126,10 @@ public:
 
     /** True for addresses under getResourceProviderRoot(): only such pages may call native functions. */
     static bool isResourceProviderAddress (const String& url);
+
+    /** The path the resource provider is asked for when the web view requests this address: the
+        text after the root's host, "/" for the bare root, with any query; none for other addresses. */
+    static std::optional<String> resourcePathOfAddress (const String& url);
 
     /** The script that defines window.__JUCE__ before the page's own scripts run; postMessageBody
         is the platform's JavaScript statement that sends the text in the variable "message". */

@@ -36,26 +36,6 @@ bool initialiseGtkOnce()
 
     return ready;
 }
-
-/** The request's address after the resource root's host, with its query: "/", "/index.html?x=1". */
-std::optional<String> resourcePathOf (const char* uri)
-{
-    const auto address = String::fromUTF8 (uri);
-    const auto host = String (resourceRoot).dropLastCharacters (1);
-
-    if (! address.startsWith (host))
-        return std::nullopt;
-
-    const auto rest = address.substring (host.length());
-
-    if (rest.isEmpty())
-        return String ("/");
-
-    if (! rest.startsWithChar ('/'))
-        return std::nullopt;
-
-    return rest;
-}
 } // namespace
 
 //==============================================================================
@@ -223,7 +203,7 @@ private:
     static void handleSchemeRequest (WebKitURISchemeRequest* request, gpointer data)
     {
         auto* platform = static_cast<Link*> (data)->platform;
-        const auto path = resourcePathOf (webkit_uri_scheme_request_get_uri (request));
+        const auto path = resourcePathOfAddress (String::fromUTF8 (webkit_uri_scheme_request_get_uri (request)));
         const auto resource = (platform != nullptr && path.has_value()) ? platform->owner.serveResourceForPath (*path)
                                                                        : std::nullopt;
 

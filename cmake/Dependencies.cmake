@@ -8,8 +8,13 @@ if(NOT WIN32)
 endif()
 
 if(PLUGDOCK_BUILD_APP)
-    # In-process web view: WebKitGTK in a GtkPlug, embedded through XEmbed.
-    pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0 gtk+-x11-3.0)
+    if(WIN32)
+        # The web view on Windows: WebView2, its SDK from NuGet (scripts/install-webview2-sdk.sh).
+        include(${CMAKE_CURRENT_LIST_DIR}/WebView2Sdk.cmake)
+    else()
+        # In-process web view: WebKitGTK in a GtkPlug, embedded through XEmbed.
+        pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0 gtk+-x11-3.0)
+    endif()
 endif()
 
 if(PLUGDOCK_BUILD_TESTS)
