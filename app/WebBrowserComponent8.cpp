@@ -36,6 +36,40 @@ WebBrowserComponent::Options WebBrowserComponent::Options::withResourceProvider 
 }
 
 //==============================================================================
+WebBrowserComponent::WebBrowserComponent()
+    : WebBrowserComponent (Options{})
+{
+}
+
+WebBrowserComponent::WebBrowserComponent (const Options& optionsIn)
+    : options (optionsIn)
+{
+    setOpaque (false);
+    platform = createPlatform (*this);
+}
+
+WebBrowserComponent::~WebBrowserComponent()
+{
+    platform.reset();
+}
+
+void WebBrowserComponent::goToURL (const String& url, const StringArray*, const MemoryBlock*)
+{
+    platform->load (url);
+}
+
+void WebBrowserComponent::evaluateJavascript (const String& script)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    platform->evaluate (script);
+}
+
+void WebBrowserComponent::resized()
+{
+    platform->setBounds (getLocalBounds());
+}
+
+//==============================================================================
 void WebBrowserComponent::handleMessageFromPage (const String& messageJson)
 {
     JUCE_ASSERT_MESSAGE_THREAD

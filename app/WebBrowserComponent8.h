@@ -141,9 +141,22 @@ public:
     /** The script that delivers one event to the page's listeners. */
     static String buildEmitScript (const Identifier& eventId, const var& object);
 
-    class Platform;
+    /** The platform back end's view: WebKitGTK on Linux, WebView2 on Windows. */
+    class Platform
+    {
+    public:
+        virtual ~Platform() = default;
+        virtual void load (const String& url) = 0;
+        virtual void evaluate (const String& script) = 0;
+        virtual void setBounds (Rectangle<int> bounds) = 0;
+    };
+
+    /** Defined by the back end; a member class, so it reads the options. */
+    class NativePlatform;
 
 private:
+    static std::unique_ptr<Platform> createPlatform (WebBrowserComponent& owner);
+
     void invokeNativeFunction (const var& payload);
     NativeFunctionCompletion makeCompletion (int resultId);
 

@@ -123,10 +123,11 @@ String takeCoTaskText (LPWSTR text)
 } // namespace
 
 //==============================================================================
-class WebBrowserComponent::Platform : private ComponentMovementWatcher
+class WebBrowserComponent::NativePlatform final : public WebBrowserComponent::Platform,
+                                                 private ComponentMovementWatcher
 {
 public:
-    explicit Platform (WebBrowserComponent& ownerIn)
+    explicit NativePlatform (WebBrowserComponent& ownerIn)
         : ComponentMovementWatcher (&ownerIn),
           owner (ownerIn)
     {
@@ -137,7 +138,7 @@ public:
 
         const auto folder = owner.options.getWinWebView2BackendOptions().getUserDataFolder();
         const auto folderText = folder.getFullPathName();
-        WeakReference<Platform> weakThis (this);
+        WeakReference<NativePlatform> weakThis (this);
 
         // Without a runtime this fails at once and the handler is never called: the component stays empty.
         create (nullptr, folder == File() ? nullptr : folderText.toWideCharPointer(), nullptr,
@@ -149,7 +150,7 @@ public:
                                           }).Get());
     }
 
-    ~Platform() override
+    ~NativePlatform() override
     {
         masterReference.clear();
 
@@ -164,19 +165,19 @@ public:
             controller->Close();
     }
 
-    void load (const String& url)
+    void load (const String& url) override
     {
         pendingUrl = url;
         navigateWhenReady();
     }
 
-    void evaluate (const String& script)
+    void evaluate (const String& script) override
     {
         if (webView != nullptr && pageScriptReady)
             webView->ExecuteScript (script.toWideCharPointer(), ScriptRun::make ([] (HRESULT, LPCWSTR) { return S_OK; }).Get());
     }
 
-    void setBounds (Rectangle<int>) { updatePlacement(); }
+    void setBounds (Rectangle<int>) override { updatePlacement(); }
 
 private:
     //==============================================================================
@@ -195,7 +196,7 @@ private:
             return;
 
         creatingController = true;
-        WeakReference<Platform> weakThis (this);
+        WeakReference<NativePlatform> weakThis (this);
 
         const auto result = environment->CreateCoreWebView2Controller (
             static_cast<HWND> (peer->getNativeHandle()),
@@ -228,7 +229,7 @@ private:
         }
 
         receiveMessages();
-        WeakReference<Platform> weakThis (this);
+        WeakReference<NativePlatform> weakThis (this);
         const auto script = owner.buildInitialisationScript ("window.chrome.webview.postMessage(message);");
 
         // The first page is loaded only once the start-up script is in place, so it always runs first.
@@ -256,7 +257,7 @@ private:
     //==============================================================================
     void serveResources()
     {
-        WeakReference<Platform> weakThis (this);
+        WeakReference<NativePlatform> weakThis (this);
         webView->AddWebResourceRequestedFilter (resourceFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
         webView->add_WebResourceRequested (ResourceRequested::make ([weakThis] (ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args)
                                                                     {
@@ -298,7 +299,7 @@ private:
 
     void receiveMessages()
     {
-        WeakReference<Platform> weakThis (this);
+        WeakReference<NativePlatform> weakThis (this);
         webView->add_WebMessageReceived (MessageReceived::make ([weakThis] (ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args)
                                                                 {
                                                                     if (auto* platform = weakThis.get())
@@ -358,41 +359,13 @@ private:
     bool pageScriptReady = false;
     String pendingUrl;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (Platform)
+    JUCE_DECLARE_WEAK_REFERENCEABLE (NativePlatform)
 };
 
 //==============================================================================
-WebBrowserComponent::WebBrowserComponent()
-    : WebBrowserComponent (Options{})
+std::unique_ptr<WebBrowserComponent::Platform> WebBrowserComponent::createPlatform (WebBrowserComponent& owner)
 {
-}
-
-WebBrowserComponent::WebBrowserComponent (const Options& optionsIn)
-    : options (optionsIn)
-{
-    setOpaque (false);
-    platform = std::make_unique<Platform> (*this);
-}
-
-WebBrowserComponent::~WebBrowserComponent()
-{
-    platform.reset();
-}
-
-void WebBrowserComponent::goToURL (const String& url, const StringArray*, const MemoryBlock*)
-{
-    platform->load (url);
-}
-
-void WebBrowserComponent::evaluateJavascript (const String& script)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    platform->evaluate (script);
-}
-
-void WebBrowserComponent::resized()
-{
-    platform->setBounds (getLocalBounds());
+    return std::make_unique<NativePlatform> (owner);
 }
 
 String WebBrowserComponent::getResourceProviderRoot()
