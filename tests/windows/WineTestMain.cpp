@@ -17,6 +17,8 @@ struct WineGap
 const WineGap wineGaps[] = {
     { "InstallerJob.*:SelfUpdaterJob.*:InstallRulesBridge.InstallAndDownloadStartTheSameJobIntoTheDownloadsFolder:"
       "InstallRulesBridge.ReleaseAndArtifactChoiceAndTheirRefusals:"
+      "InstallRulesBridge.TooOldManagerIsRefusedBeforeTheProductLookupButAnIncompleteOfferPasses:"
+      "InstallRulesBridge.ASecondRequestWhileAJobRunsGetsTheInstallersTextAndCancelStopsItWhateverTheId:"
       "NativeBridge.SkippingDuringTheUpdateDownloadLetsItFinishReadyThenApplyAnswersBeforeQuitting",
       "the installers the jobs download are made and signed by Linux programs the test runs (python3, osslsigncode), "
       "and the jobs' signature check needs a trust verdict Wine does not give" },
