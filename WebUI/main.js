@@ -2,7 +2,8 @@
 // and its last statement is `init()` below.
 import { init as initKit } from "./kit.js";
 import { ui, byId, call } from "./page/shared.js";
-import { refresh, render } from "./page/list.js";
+import { deliveredAndCurrent, refreshNote } from "./page/rules.js";
+import { refresh, render, startPolling } from "./page/view.js";
 import { wireHelp, wireBanner, wireUpdatePanel, wireUpdateButton } from "./page/jobs.js";
 import { seedScene } from "./page/scene.js";
 
@@ -18,18 +19,15 @@ function revealPage() {
   document.documentElement.classList.remove("boot");
 }
 
-/** A delivered job whose product now shows installed and current has nothing left to say. */
-function deliveredAndCurrent(job) {
-  if (!job || job.stage !== "done" || !job.delivered) return false;
-  const products = Array.isArray(ui.state.products) ? ui.state.products : [];
-  const product = products.find((p) => p && p.id === job.product);
-  return !!product && product.installed === true && !product.update;
+/** Asks the host to fetch the catalogue; the footer tells when it could not. */
+async function refreshCatalog() {
+  ui.refreshNote = refreshNote(await call("refreshCatalog"), ui.refreshNote);
 }
 
 function wireFocus() {
   window.addEventListener("focus", async () => {
     await refresh();
-    if (deliveredAndCurrent(ui.job)) {
+    if (deliveredAndCurrent(ui.job, ui.state)) {
       ui.job = null;
       render();
     }
@@ -41,7 +39,7 @@ function wireRefreshButton() {
   button.addEventListener("click", async () => {
     button.disabled = true;
     button.textContent = "…";
-    await call("refreshCatalog");
+    await refreshCatalog();
     button.disabled = false;
     button.textContent = "Refresh";
     await refresh();
@@ -63,18 +61,18 @@ export async function init() {
 
   byId("shimmer").textContent = SHIMMER_UNIT.repeat(SHIMMER_REPEATS);
   wireHelp();
-  wireBanner();
-  wireUpdatePanel();
+  wireBanner(refresh);
+  wireUpdatePanel(refresh);
   wireFocus();
   wireRefreshButton();
-  wireUpdateButton();
+  wireUpdateButton(startPolling);
 
   window.__vantoBootOk = true;
   await refresh();
   window.__vantoUiAlive = true;
   nextFrames(2, revealPage);
 
-  await call("refreshCatalog");
+  await refreshCatalog();
   await refresh();
 }
 

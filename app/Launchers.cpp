@@ -1,6 +1,7 @@
 #include "app/Launchers.h"
 
 #include "platform/MailLauncher.h"
+#include "platform/UrlLauncher.h"
 
 Launchers& Launchers::get()
 {
@@ -11,7 +12,7 @@ Launchers& Launchers::get()
 Launchers Launchers::system()
 {
     Launchers launchers;
-    launchers.openInBrowser = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    launchers.openInBrowser = [] (const juce::String& address) { platform::openWebAddress (address.toStdString()); };
     launchers.openMail = [] (const juce::String& address) { return platform::openMailAddress (address.toStdString()); };
     return launchers;
 }

@@ -9,8 +9,9 @@
     their own so that nothing is opened. */
 struct Launchers
 {
-    /** Opens a web address; the outcome is not looked at (juce::URL::launchInDefaultBrowser). */
-    std::function<void (const juce::URL&)> openInBrowser;
+    /** Opens a web address, handed over unchanged; the outcome is not looked at
+        (platform::openWebAddress). */
+    std::function<void (const juce::String&)> openInBrowser;
 
     /** Opens a "mailto:" address; true when the system took it (platform::openMailAddress). */
     std::function<bool (const juce::String&)> openMail;

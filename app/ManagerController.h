@@ -12,7 +12,7 @@
 /** The services of the catalogue and installation subsystem, owned by the main window for its whole
     life. Members are built top to bottom and destroyed bottom to top, which is the tear-down order;
     each service keeps its own time limit when it stops. The native functions, the UI state and the
-    install rules reach the services only through here, on the message thread. */
+    product fetch rules reach the services only through here, on the message thread. */
 struct ManagerController
 {
     /** The services, aimed at the given download host (the compiled-in one in the shipped program;

@@ -6,7 +6,8 @@
 #include "app/UiState.h"
 #include "services/AppInfo.h"
 #include "services/DataDirectory.h"
-#include "services/Installer.h"
+#include "services/InstallerFolders.h"
+#include "services/ReleaseIndex.h"
 #include "services/SelfUpdater.h"
 
 ManagerWindow::ManagerWindow()

@@ -1,22 +1,27 @@
 #include "app/NativeFunctions.h"
 
+#include "app/Answers.h"
 #include "app/HelpLinks.h"
-#include "app/InstallRules.h"
 #include "app/Launchers.h"
+#include "app/ManagerController.h"
+#include "app/ProductFetchRules.h"
 #include "services/AppInfo.h"
+#include "services/DismissedNoticeStore.h"
+#include "services/Installer.h"
+#include "services/JsonDocument.h"
 #include "services/KnownProducts.h"
 #include "services/PluginScan.h"
+#include "services/SelfUpdater.h"
 
 namespace NativeFunctions
 {
 namespace
 {
 using Object = juce::DynamicObject;
-
-juce::var toVar (std::unique_ptr<Object> object)
-{
-    return juce::var (object.release());
-}
+using Answers::errorResult;
+using Answers::plainSuccess;
+using Answers::textList;
+using Answers::toVar;
 
 juce::var pathList (const std::vector<juce::File>& first, const std::vector<juce::File>& second)
 {
@@ -27,34 +32,12 @@ juce::var pathList (const std::vector<juce::File>& first, const std::vector<juce
     return paths;
 }
 
-juce::var textList (const juce::StringArray& texts)
-{
-    juce::Array<juce::var> list;
-    for (const auto& text : texts)
-        list.add (text);
-    return list;
-}
-
 int editorSide (const juce::var& value)
 {
-    return juce::jlimit (minEditorSize, maxEditorSize, static_cast<int> (value));
+    // Held inside the int range before the clamp: the page may send any number or text.
+    return juce::jlimit (minEditorSize, maxEditorSize, dock::json::asInteger (value));
 }
 } // namespace
-
-juce::var errorResult (const juce::String& message)
-{
-    auto answer = std::make_unique<Object>();
-    answer->setProperty ("ok", false);
-    answer->setProperty ("error", message);
-    return toVar (std::move (answer));
-}
-
-juce::var plainSuccess()
-{
-    auto answer = std::make_unique<Object>();
-    answer->setProperty ("ok", true);
-    return toVar (std::move (answer));
-}
 
 juce::var openUrlNative (const Arguments& args)
 {
@@ -62,7 +45,7 @@ juce::var openUrlNative (const Arguments& args)
     const bool ok = address.startsWith ("https://");
 
     if (ok)
-        Launchers::get().openInBrowser (juce::URL (address));
+        Launchers::get().openInBrowser (address);
 
     return ok;
 }
@@ -107,7 +90,7 @@ juce::var startInstallNative (ManagerController& controller, const Arguments& ar
     if (args.size() < 1)
         return {};
 
-    return InstallRules::startInstallOrDownload (controller, args[0].toString(), 0);
+    return ProductFetchRules::startInstallOrDownload (controller, args[0].toString(), 0);
 }
 
 juce::var startDownloadNative (ManagerController& controller, const Arguments& args)
@@ -115,7 +98,7 @@ juce::var startDownloadNative (ManagerController& controller, const Arguments& a
     if (args.size() < 1)
         return {};
 
-    return InstallRules::startInstallOrDownload (controller, args[0].toString(), 1);
+    return ProductFetchRules::startInstallOrDownload (controller, args[0].toString(), 1);
 }
 
 juce::var startAppUpdateNative (ManagerController& controller)
@@ -126,10 +109,7 @@ juce::var startAppUpdateNative (ManagerController& controller)
     if (! controller.selfUpdater.startDownload (offer, refusal))
         return errorResult (refusal);
 
-    auto answer = std::make_unique<Object>();
-    answer->setProperty ("ok", true);
-    answer->setProperty ("version", offer.version);
-    return toVar (std::move (answer));
+    return Answers::startedResult (offer.version);
 }
 
 juce::var applyAppUpdateNative (ManagerController& controller)

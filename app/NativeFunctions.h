@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/ManagerController.h"
 #include "app/WebBrowserComponent8.h"
 #include "services/ReleaseIndex.h"
 #include "services/Uninstall.h"
+
+struct ManagerController;
 
 /** Bodies of the native functions the page calls; the table of names is
     ManagerWindow::createBrowserOptions. Each reads its arguments (their number first, then each by
@@ -20,12 +21,6 @@ constexpr int maxEditorSize = 2400;
 
 /** Answer of "uninstallProduct" for a slug outside the known products. */
 inline const char* const unknownProductText = "This product is not known to the app";
-
-/** {"ok": false, "error": message}. */
-juce::var errorResult (const juce::String& message);
-
-/** {"ok": true}. */
-juce::var plainSuccess();
 
 /** "openUrl": opens args[0] when it begins with "https://"; answers whether it did. */
 juce::var openUrlNative (const Arguments& args);
@@ -45,7 +40,7 @@ juce::var completeCatalogRefresh (const dock::ReleaseIndex::Result& result);
 /** "dismissNotice": records args[0] when given; answers true. */
 juce::var handleDismissNotice (ManagerController& controller, const Arguments& args);
 
-/** "startInstall" and "startDownload": the install rules for the product id args[0]; nothing
+/** "startInstall" and "startDownload": the product fetch rules for the product id args[0]; nothing
     without it. */
 juce::var startInstallNative (ManagerController& controller, const Arguments& args);
 juce::var startDownloadNative (ManagerController& controller, const Arguments& args);

@@ -1,11 +1,13 @@
 #include "app/ResourceProvider.h"
 
-#include "services/ReleaseIndex.h"
+#include "platform/Utf8.h"
+#include "services/DataDirectory.h"
 
 #include <BinaryData.h>
 
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -67,6 +69,38 @@ juce::String requestedName (const juce::String& path)
     return path.substring (slash + 1).upToFirstOccurrenceOf ("?", false, false);
 }
 
+/** The name with its percent escapes decoded once, as UTF-8 (the web view escapes every byte of
+    a non-ASCII name, so /mascots/zirpl%C3%B6n.svg asks for "zirplön.svg"); nothing when an escape
+    is broken or the bytes are not UTF-8 text without NUL. */
+std::optional<juce::String> decodePercentEscapes (const juce::String& name)
+{
+    const auto text = name.toStdString();
+    std::string bytes;
+    bytes.reserve (text.size());
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '%')
+        {
+            bytes += text[i];
+            continue;
+        }
+
+        const auto high = i + 2 < text.size() ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[i + 1]) : -1;
+        const auto low = i + 2 < text.size() ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[i + 2]) : -1;
+        if (high < 0 || low < 0)
+            return std::nullopt;
+
+        bytes += (char) (high * 16 + low);
+        i += 2;
+    }
+
+    if (! platform::isValidUtf8Text (bytes))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+
 std::optional<juce::WebBrowserComponent::Resource> serveEmbeddedFile (const juce::String& name)
 {
     for (const auto& file : embeddedFiles)
@@ -89,7 +123,12 @@ std::optional<juce::WebBrowserComponent::Resource> serveEmbeddedFile (const juce
 
 std::optional<juce::WebBrowserComponent::Resource> serveUiResource (const juce::String& path)
 {
-    const auto name = requestedName (path);
+    const auto decoded = decodePercentEscapes (requestedName (path));
+
+    if (! decoded)
+        return std::nullopt;
+
+    const auto& name = *decoded;
 
     if (name.startsWith (mascotsPrefix))
         return serveCachedFile (dock::getMascotsDirectory(), name);

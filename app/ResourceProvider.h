@@ -7,7 +7,8 @@
 /** Answers the web view's requests under the resource root: the compiled-in page files
     ("index.html", "bundle.js", "vanto-logo.svg"; the root gives "index.html") and files lying
     directly in the mascot and banner caches ("/mascots/<name>", "/banners/<name>"). The query after
-    "?" is ignored and nothing is decoded; anything else answers nothing. */
+    "?" is ignored; the name's percent escapes are decoded once, as UTF-8, before any check (a
+    broken escape, bytes that are not UTF-8 or a NUL answer nothing). Anything else answers nothing. */
 std::optional<juce::WebBrowserComponent::Resource> serveUiResource (const juce::String& path);
 
 /** One file of a cache folder: name is "<prefix>/<file>"; only a file whose parent is the folder

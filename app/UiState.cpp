@@ -1,29 +1,24 @@
 #include "app/UiState.h"
 
+#include "app/Answers.h"
 #include "app/HelpLinks.h"
+#include "app/ManagerController.h"
 #include "services/AppInfo.h"
+#include "services/DataDirectory.h"
+#include "services/DismissedNoticeStore.h"
 #include "services/KnownProducts.h"
 #include "services/Notices.h"
 #include "services/PluginScan.h"
+#include "services/ReleaseIndex.h"
+#include "services/SelfUpdater.h"
 #include "services/UpdateDelivery.h"
 #include "services/Versions.h"
 
 namespace
 {
 using Object = juce::DynamicObject;
-
-juce::var toVar (std::unique_ptr<Object> object)
-{
-    return juce::var (object.release());
-}
-
-juce::var toVarArray (const juce::StringArray& texts)
-{
-    juce::Array<juce::var> list;
-    for (const auto& text : texts)
-        list.add (text);
-    return list;
-}
+using Answers::textList;
+using Answers::toVar;
 
 /** A file's last-write time in whole seconds since 1970 (0 when it cannot be read). */
 juce::int64 lastWriteSeconds (const juce::File& file)
@@ -173,7 +168,7 @@ juce::var appUpdateObject (const dock::AppUpdateInfo& offer, dock::SelfUpdater& 
     update->setProperty ("busy", selfUpdater.isBusy());
     selfUpdater.poll();
     update->setProperty ("ready", selfUpdater.isReady());
-    update->setProperty ("changelog", toVarArray (offer.changelog));
+    update->setProperty ("changelog", textList (offer.changelog));
     return toVar (std::move (update));
 }
 

@@ -2,6 +2,8 @@
 // and WebBrowserComponent8Windows.cpp.
 #include "app/WebBrowserComponent8.h"
 
+#include "services/JsonDocument.h"
+
 namespace juce
 {
 namespace
@@ -21,18 +23,16 @@ const char* const platformName = "linux";
 WebBrowserComponent::Options WebBrowserComponent::Options::withNativeFunction (const Identifier& name,
                                                                                NativeFunction function) const
 {
+    jassert (nativeFunctions.count (name) == 0);
+
     auto copy = *this;
-    copy.nativeFunctions[name] = std::move (function);
+    copy.nativeFunctions.emplace (name, std::move (function));
     return copy;
 }
 
-WebBrowserComponent::Options WebBrowserComponent::Options::withResourceProvider (ResourceProvider provider,
-                                                                                 std::optional<String> allowedOriginIn) const
+WebBrowserComponent::Options WebBrowserComponent::Options::withResourceProvider (ResourceProvider provider) const
 {
-    auto copy = *this;
-    copy.resourceProvider = std::move (provider);
-    copy.allowedOrigin = std::move (allowedOriginIn);
-    return copy;
+    return with (&Options::resourceProvider, std::move (provider));
 }
 
 //==============================================================================
@@ -74,7 +74,9 @@ void WebBrowserComponent::handleMessageFromPage (const String& messageJson)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto message = JSON::fromString (messageJson);
+    // The page is outside input: read with the guarded reader (bounded nesting, no overflow on
+    // long or huge numbers), never with juce's own.
+    const auto message = dock::parseJsonDocument (messageJson);
 
     if (message.getProperty ("eventId", {}).toString() == invokeEventId.toString())
         invokeNativeFunction (message.getProperty ("payload", {}));
@@ -101,7 +103,7 @@ void WebBrowserComponent::invokeNativeFunction (const var& payload)
     if (const auto* params = payload.getProperty ("params", {}).getArray())
         arguments = *params;
 
-    const auto resultId = static_cast<int> (payload.getProperty ("resultId", -1));
+    const auto resultId = dock::json::integer (payload, "resultId", -1);
     found->second (arguments, makeCompletion (resultId));
 }
 
@@ -125,11 +127,6 @@ WebBrowserComponent::NativeFunctionCompletion WebBrowserComponent::makeCompletio
     };
 }
 
-void WebBrowserComponent::emitEventIfBrowserIsVisible (const Identifier& eventId, const var& object)
-{
-    evaluateJavascript (buildEmitScript (eventId, object));
-}
-
 String WebBrowserComponent::buildCompletionScript (int resultId, const var& result)
 {
     auto payload = std::make_unique<DynamicObject>();
@@ -142,7 +139,7 @@ String WebBrowserComponent::buildEmitScript (const Identifier& eventId, const va
 {
     // The front-end library parses the payload itself: it travels as a JSON text inside a string.
     return "window.__JUCE__.backend.emitByBackend(" + JSON::toString (eventId.toString())
-           + ", " + JSON::toString (JSON::toString (object, true)) + ");";
+           + ", " + JSON::toString (dock::jsonText (object, true)) + ");";
 }
 
 String WebBrowserComponent::buildInitialisationScript (const String& postMessageBody) const

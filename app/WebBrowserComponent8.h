@@ -65,19 +65,23 @@ public:
             File userDataFolder;
         };
 
-        [[nodiscard]] Options withBackend (Backend b) const { return with (&Options::backend, b); }
+        /** One back end per platform here (WebKitGTK on Linux), whatever is asked for: the choice is not kept. */
+        [[nodiscard]] Options withBackend (Backend) const { return *this; }
         [[nodiscard]] Options withNativeIntegrationEnabled (bool enabled = true) const { return with (&Options::nativeIntegration, enabled); }
         [[nodiscard]] Options withWinWebView2Options (const WinWebView2& o) const { return with (&Options::winWebView2, o); }
-        [[nodiscard]] Options withNativeFunction (const Identifier& name, NativeFunction function) const;
-        [[nodiscard]] Options withResourceProvider (ResourceProvider provider,
-                                                    std::optional<String> allowedOriginIn = std::nullopt) const;
 
-        Backend getBackend() const { return backend; }
+        /** Registers a function under a name not taken yet; a second one under the same name is a
+            mistake (asserted) and the first stays. */
+        [[nodiscard]] Options withNativeFunction (const Identifier& name, NativeFunction function) const;
+
+        /** JUCE 8's optional allowed origin (an Access-Control-Allow-Origin header on the files
+            served) is left out: the page and all it loads come from the resource root itself. */
+        [[nodiscard]] Options withResourceProvider (ResourceProvider provider) const;
+
         bool getNativeIntegrationsEnabled() const { return nativeIntegration; }
         const WinWebView2& getWinWebView2BackendOptions() const { return winWebView2; }
         const std::map<Identifier, NativeFunction>& getNativeFunctions() const { return nativeFunctions; }
         const ResourceProvider& getResourceProvider() const { return resourceProvider; }
-        const std::optional<String>& getAllowedOrigin() const { return allowedOrigin; }
 
     private:
         template <typename Member, typename Value>
@@ -88,12 +92,10 @@ public:
             return copy;
         }
 
-        Backend backend = Backend::defaultBackend;
         bool nativeIntegration = false;
         WinWebView2 winWebView2;
         std::map<Identifier, NativeFunction> nativeFunctions;
         ResourceProvider resourceProvider;
-        std::optional<String> allowedOrigin;
     };
 
     WebBrowserComponent();
@@ -105,9 +107,6 @@ public:
 
     /** Runs a script in the page; the result is not read. */
     void evaluateJavascript (const String& script);
-
-    /** Sends an event to the page's front-end library (window.__JUCE__.backend listeners). */
-    void emitEventIfBrowserIsVisible (const Identifier& eventId, const var& object);
 
     /** The address the resource provider answers: "https://juce.backend/" on Windows,
         "juce://juce.backend/" on Linux. */

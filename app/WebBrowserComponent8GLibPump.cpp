@@ -78,7 +78,8 @@ void WebBrowserComponent8GLibPump::iterate()
 
 void WebBrowserComponent8GLibPump::timerCallback()
 {
-    stopTimer();
+    // JUCE has already re-armed the timer with the same interval; iterate() changes that only when
+    // GLib's next timeout asks for another, so a steady timeout costs the timer thread no rework.
     iterate();
 }
 
@@ -122,7 +123,10 @@ void WebBrowserComponent8GLibPump::scheduleTimeout (int timeoutMs)
     }
     else if (timeoutMs > 0)
     {
-        startTimer (timeoutMs);
+        // A running timer of the same interval was started no later than now, so it fires no later
+        // than GLib asks; at worst a little early, and the pass then finds nothing due and re-arms.
+        if (! isTimerRunning() || getTimerInterval() != timeoutMs)
+            startTimer (timeoutMs);
     }
     else
     {

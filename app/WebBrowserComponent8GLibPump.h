@@ -9,8 +9,8 @@
 /** Runs GLib's default main context on JUCE's message thread, which WebKitGTK and GTK need.
 
     No polling: GLib's file descriptors are watched by JUCE's own event loop
-    (juce::LinuxEventLoop::registerFdCallback) and GLib's next timeout becomes a juce::Timer, so an
-    idle page costs nothing. One pump serves every web view; it exists while any web view does. */
+    (juce::LinuxEventLoop::registerFdCallback) and GLib's timeouts share one juce::Timer, re-armed
+    only when GLib's next timeout changes, so an idle page costs nothing. One pump serves every web view; it exists while any web view does. */
 class WebBrowserComponent8GLibPump final : private juce::Timer,
                                            private juce::AsyncUpdater
 {

@@ -12,6 +12,7 @@
 
 #include "app/WebBrowserComponent8GLibPump.h"
 #include "app/WebBrowserComponent8PageProbe.h"
+#include "app/WebBrowserComponent8Visibility.h"
 
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
@@ -66,6 +67,7 @@ public:
         link->platform = nullptr; // requests WebKit still holds answer nothing from here on
 
         probe.reset();
+        visibility.reset();
         embed.reset();
 
         if (contentManager != nullptr)
@@ -190,6 +192,7 @@ private:
         embed = std::make_unique<XEmbedComponent> ((unsigned long) gtk_plug_get_id (GTK_PLUG (plug)), true, false);
         owner.addAndMakeVisible (*embed);
         embed->setBounds (owner.getLocalBounds());
+        visibility = std::make_unique<WebBrowserComponent8Visibility> (owner, GTK_WIDGET (view));
     }
 
     /** Only the program's own page may call native functions: should the view ever show another
@@ -248,6 +251,7 @@ private:
     WebKitWebView* view = nullptr;
     GtkWidget* plug = nullptr;
     std::unique_ptr<XEmbedComponent> embed;
+    std::unique_ptr<WebBrowserComponent8Visibility> visibility;
     std::unique_ptr<WebBrowserComponent8PageProbe> probe;
 };
 

@@ -1,11 +1,15 @@
 // The installed-plug-in scan runs on the message thread each time the page asks for its state.
 // Times one scan of a folder with many bundles (three of them the maker's) against the bare cost
 // of listing the same folder and loading each bundle's two files, measured in the same run.
+#include "bench/Figures.h"
 #include "services/AppInfo.h"
 #include "services/KnownProducts.h"
 #include "services/PluginScan.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -34,15 +38,7 @@ void writeBundle (const juce::File& folder, int index)
                           " \"Name\": \"Plugin\", \"Sub Categories\": [ \"Fx\" ], \"Version\": \"1.2.3\" } ]\n}\n");
 }
 
-template <typename Work>
-double millisecondsPerRound (Work&& work)
-{
-    work(); // warm the file-system cache
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    for (int i = 0; i < rounds; ++i)
-        work();
-    return (juce::Time::getMillisecondCounterHiRes() - start) / rounds;
-}
+
 } // namespace
 
 int main()
@@ -56,21 +52,36 @@ int main()
 
     const std::vector<dock::PluginFolder> folders { { folder, dock::pluginFormat::vst3, dock::pluginScope::system } };
     size_t groups = 0;
-    const double scan = millisecondsPerRound ([&] { groups = dock::scanInstalledPlugins (folders, dock::knownBundleIds()).size(); });
+    const auto scan = [&] { groups = dock::scanInstalledPlugins (folders, dock::knownBundleIds()).size(); };
 
     juce::int64 bytes = 0;
-    const double reference = millisecondsPerRound ([&] {
+    const auto listAndLoad = [&] {
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.vst3", juce::File::findDirectories))
         {
             bytes += entry.getFile().getChildFile ("Contents/Info.plist").loadFileAsString().length();
             bytes += entry.getFile().getChildFile ("Contents/Resources/moduleinfo.json").loadFileAsString().length();
         }
-    });
+    };
 
-    std::printf ("plug-in scan: %d bundles, %d groups of the maker's\n", bundleCount, (int) groups);
-    std::printf ("  scan                  %8.2f ms (%.1f us per bundle)\n", scan, scan * 1000.0 / bundleCount);
-    std::printf ("  list and load (ref.)  %8.2f ms\n", reference);
-    std::printf ("  ratio scan/reference  %8.2f\n", scan / reference);
+    scan(); // warm the file-system cache
+    listAndLoad();
+
+    // Interleaved, so that both meet the same load; the ratio is the median of the per-round ones.
+    std::vector<double> scans, references, ratios;
+    for (int i = 0; i < rounds; ++i)
+    {
+        scans.push_back (bench::millisecondsOf (scan));
+        references.push_back (bench::millisecondsOf (listAndLoad));
+        ratios.push_back (scans.back() / references.back());
+    }
+
+    double load[1] = { 0.0 };
+    getloadavg (load, 1);
+    std::printf ("plug-in scan: %d bundles, %d groups of the maker's; %d rounds, load average %.1f\n", bundleCount,
+                 (int) groups, rounds, load[0]);
+    std::printf ("  scan                  %8.2f ms (%.1f us per bundle)\n", bench::median (scans), bench::median (scans) * 1000.0 / bundleCount);
+    std::printf ("  list and load (ref.)  %8.2f ms\n", bench::median (references));
+    std::printf ("  ratio scan/reference  %8.2f (median of the per-round ratios)\n", bench::median (ratios));
 
     root.deleteRecursively();
     return groups == 3 ? 0 : 1;

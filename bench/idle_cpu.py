@@ -1,31 +1,26 @@
-"""CPU use and wake-ups of the real program with its window open and idle, beside a bare JUCE window.
+"""CPU use and wake-ups of the real program with its window open and idle, each figure beside a peer
+that shows the same thing with less machinery, run side by side and in rounds:
 
-Starts the program and a bare JUCE 7 window of the same size side by side, each under its own
-private Xvfb, waits until both windows show and the page has settled (WebKit tidies up after the
-page loads for several seconds), then measures both over the same window of time:
+- scene moving: the program beside its own page in a bare WebKitGTK window (GTK's main loop, no
+  JUCE; bench/BareWebKitWindow.cpp), both showing the live scene of a cached catalogue;
+- minimised: the same two, both windows minimised (a window manager runs in each X server);
+- reduced motion: the program with reduced motion asked of GTK (the scene stands still) beside a
+  bare JUCE 7 window of the same size (bench/BareWindow.cpp), JUCE's own idle floor on Linux.
 
-- CPU time (user + system, /proc/<pid>/stat) of each process tree, against a busy loop that runs
-  in the same window as the reference for "one core", so the figures hold on a loaded machine;
-  the program's figure is also split by process (its own, and WebKit's web and network processes);
-- wake-ups per second of every thread (voluntary + involuntary context switches,
-  /proc/<pid>/task/<tid>/status), by thread name; the program's own workers are named "vanto-*".
+Each program runs under its own private Xvfb with its own fresh user folders; program and peer are
+pinned to the same two cores (IDLE_CORES, default the first two this process may use) and measured
+over the same window of time, after the page has settled. CPU time is user + system of each process
+tree (/proc/<pid>/stat), shown against a busy loop that runs in the same window as "one core";
+wake-ups are the context switches of every thread, by thread name. Each round gives one ratio per
+pair; the figure is the median of the rounds' ratios (IDLE_ROUNDS, default 3), printed with the load
+average of each round, so it holds on a loaded machine.
 
-JUCE 7's Linux windows run a display-refresh timer of their own, a floor that the program cannot
-lower: the goal is the program at most 1.1 times the bare window, and none of our own threads
-waking while idle.
+The live scene: the data folder holds a cached catalogue of three products with the sample mascots
+(tests/fixtures/mascots), two of them installed, so a walker and a flyer move about the campfire
+(timers at 110 ms and 90 ms, stepped CSS animations) beside a ghost. No network is needed.
 
-The program is measured twice, each time beside a bare window of its own (only one instance may
-run at a time): as it starts, where the day scene's fog and smoke step a few times a second and
-WebKitGTK renders every step in software, and with reduced motion asked of GTK, where the scene
-stands still and what remains is the program's own idle cost.
-
-With IDLE_SCENE=1 the scene is alive: the program's data folder holds a cached catalogue of three
-products with the sample mascots (tests/fixtures/mascots), two of them installed, so a walker and a
-flyer move about the campfire (timers at 110 ms and 90 ms, stepped CSS animations) beside a ghost.
-No network is needed: the page shows the cached catalogue.
-
-Usage: python3 bench/idle_cpu.py [APP [BARE-WINDOW]]
-       (or: bench/run.sh idle, which builds both)
+Usage: python3 bench/idle_cpu.py [APP [BARE-JUCE-WINDOW [BARE-WEBKIT-WINDOW]]]
+       (or: bench/run.sh idle, which builds all three)
 """
 import collections
 import json
@@ -41,11 +36,14 @@ from xsession import XSession, private_user_folders  # noqa: E402
 
 APP = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench", "app", "PlugDock")
 BARE = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "bench", "bench", "bench_bare_window")
+BARE_WEBKIT = sys.argv[3] if len(sys.argv) > 3 else os.path.join(ROOT, "build", "bench", "bench", "bench_bare_webkit_window")
 SETTLE_SECONDS = float(os.environ.get("IDLE_SETTLE_SECONDS", "10"))
-WINDOW_SECONDS = float(os.environ.get("IDLE_WINDOW_SECONDS", "60"))
-GOAL_RATIO = 1.1
+WINDOW_SECONDS = float(os.environ.get("IDLE_WINDOW_SECONDS", "30"))
+ROUNDS = int(os.environ.get("IDLE_ROUNDS", "3"))
+CORES = ([int(c) for c in os.environ["IDLE_CORES"].split(",")] if os.environ.get("IDLE_CORES")
+         else sorted(os.sched_getaffinity(0))[:2])
 OUR_THREADS = "vanto-"
-SCENE = os.environ.get("IDLE_SCENE") == "1"
+PROGRAM_TITLE = "VANTO Plugdock"
 MASCOTS = os.path.join(ROOT, "tests", "fixtures", "mascots")
 # (id, name, mascot, motion, installed bundle folder and identifier or None)
 SCENE_PRODUCTS = [
@@ -151,7 +149,7 @@ def with_scene(folders):
 
 
 class Running:
-    """One program under its own X server."""
+    """One program under its own X server with a window manager, pinned to CORES."""
 
     def __init__(self, program, title, prepare=None):
         self.program, self.title, self.prepare = program, title, prepare
@@ -161,18 +159,31 @@ class Running:
         if self.prepare:
             self.prepare(folders)
         self.x = XSession().__enter__()
-        self.process = subprocess.Popen([self.program], env=self.x.env(**folders),
+        pin = lambda: os.sched_setaffinity(0, CORES)  # noqa: E731
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.x.env(HOME=folders["HOME"]),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.monotonic() + 60
+        while "window id" not in self.x.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout:
+            if time.monotonic() > end:
+                raise RuntimeError("the window manager did not start")
+            time.sleep(0.2)
+        self.process = subprocess.Popen([self.program], env=self.x.env(**folders), preexec_fn=pin,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
 
     def wait_shown(self):
-        self.x.wait_for_window(self.title, timeout=120)
+        self.window = self.x.wait_for_window(self.title, timeout=120)
+
+    def minimise(self):
+        self.x.run("xdotool", "windowminimize", str(self.window))
 
     def __exit__(self, *exc):
         try:
             self.process.terminate()
             self.process.wait(timeout=60)
         finally:
+            self.wm.terminate()
+            self.wm.wait(timeout=30)
             self.x.__exit__(*exc)
 
 
@@ -208,15 +219,17 @@ class Measured(collections.namedtuple("Measured", "processes wakeups")):
         return sum(share for _, share in self.processes)
 
 
-def measure_beside_bare(program, title, prepare):
-    """Runs the program and a bare window side by side; answers (seconds, [Measured for the program,
-    Measured for the bare window]) over the measuring window."""
-    with Running(program, title, prepare) as subject, Running(BARE, "Bare JUCE window") as bare:
-        subject.wait_shown()
-        bare.wait_shown()
+def measure_pair(subject, peer, minimised):
+    """Runs two programs side by side; answers (seconds, [Measured for each]) over the measuring window."""
+    with Running(*subject) as first, Running(*peer) as second:
+        first.wait_shown()
+        second.wait_shown()
+        if minimised:
+            first.minimise()
+            second.minimise()
         time.sleep(SETTLE_SECONDS)  # the page has loaded; WebKit's clean-up after it is over
 
-        trees = [process_tree(subject.process.pid), process_tree(bare.process.pid)]
+        trees = [process_tree(first.process.pid), process_tree(second.process.pid)]
         names = {pid: process_name(pid) for tree in trees for pid in tree}
         busy = subprocess.Popen([sys.executable, "-c", BUSY_LOOP % WINDOW_SECONDS])
         busy_before = ticks(busy.pid)
@@ -234,32 +247,45 @@ def measure_beside_bare(program, title, prepare):
                      for b, a in zip(before, after)]
 
 
+# (label, the program's set-up, the peer: (program, title, set-up), minimised, goal for the ratio)
+PAIRS = [
+    ("scene moving", with_scene, (BARE_WEBKIT, "Bare WebKitGTK window", with_scene), False, 1.05),
+    ("minimised", with_scene, (BARE_WEBKIT, "Bare WebKitGTK window", with_scene), True, 1.5),
+    ("reduced motion", with_reduced_motion(with_scene), (BARE, "Bare JUCE window", None), False, 1.05),
+]
+
+
+def median(values):
+    ordered = sorted(values)
+    return ordered[len(ordered) // 2]
+
+
 def main():
-    for path in (APP, BARE):
+    for path in (APP, BARE, BARE_WEBKIT):
         if not os.access(path, os.X_OK):
             sys.exit(f"no program at {path}: bench/run.sh idle builds it")
 
-    # Only one program instance may run at a time, so each is measured beside a bare window of its own.
-    scene = with_scene if SCENE else None
-    subjects = [("Plug Dock", scene), ("Plug Dock, reduced motion", with_reduced_motion(scene))]
-    print(("live scene" if SCENE else "idle") + f", {SETTLE_SECONDS:.0f} s to {SETTLE_SECONDS + WINDOW_SECONDS:.0f} s "
-          f"after the windows show, each beside a bare JUCE 7 window; {os.cpu_count()} cores")
-    summary = []
-    for label, prepare in subjects:
-        seconds, (subject, bare) = measure_beside_bare(APP, "VANTO Plugdock", prepare)
-        print(f"{label}: load average {os.getloadavg()[0]:.1f}")
-        report(label, subject, seconds)
-        report("bare JUCE 7 window", bare, seconds)
-        ours = {n: c for n, c in subject.wakeups.items() if n.startswith(OUR_THREADS) and c > 0}
-        own = subject.processes[0][1] if subject.processes else 0.0
-        floor = max(bare.cpu, 0.001)
-        summary.append(f"  {label}: CPU {subject.cpu / floor:.2f} x the bare window (goal {GOAL_RATIO} or less), "
-                       f"its main process alone {own / floor:.2f} x; "
-                       f"wake-ups/s, all threads {sum(subject.wakeups.values()) / seconds:.1f} "
-                       f"against {sum(bare.wakeups.values()) / seconds:.1f}; "
-                       "our own threads " + ("never woke" if not ours else
-                                             "woke: " + ", ".join(f"{n} {c / seconds:.2f}/s" for n, c in ours.items())))
-    print("\n".join(summary))
+    print(f"idle, {SETTLE_SECONDS:.0f} s to {SETTLE_SECONDS + WINDOW_SECONDS:.0f} s after the windows show; "
+          f"program and peer side by side, pinned to cores {CORES}; {ROUNDS} rounds; {os.cpu_count()} cores")
+    ratios = collections.defaultdict(list)
+    for round_number in range(1, ROUNDS + 1):
+        for label, prepare, peer, minimised, _ in PAIRS:
+            seconds, (subject, other) = measure_pair((APP, PROGRAM_TITLE, prepare), peer, minimised)
+            ratio = subject.cpu / max(other.cpu, 0.001)
+            ratios[label].append(ratio)
+            print(f"round {round_number}, {label}: load average {os.getloadavg()[0]:.1f}; ratio {ratio:.2f}")
+            report("Plug Dock", subject, seconds)
+            report(peer[1], other, seconds)
+            ours = {n: c for n, c in subject.wakeups.items() if n.startswith(OUR_THREADS) and c > 0}
+            if ours:
+                print("      our own threads woke: " + ", ".join(f"{n} {c / seconds:.2f}/s" for n, c in ours.items()))
+
+    print("summary (median of the rounds' ratios, CPU of the program's process tree against its peer's):")
+    for label, _, peer, _, goal in PAIRS:
+        value = median(ratios[label])
+        verdict = "meets" if value <= goal else "misses"
+        print(f"  {label:<15} {value:5.2f} x {peer[1]} ({verdict} the goal of {goal} or less; rounds: "
+              + ", ".join(f"{r:.2f}" for r in ratios[label]) + ")")
 
 
 if __name__ == "__main__":

@@ -49,7 +49,6 @@ endif()
 target_compile_definitions(plugdock_juce
     PUBLIC
         JUCE_WEB_BROWSER=0                  # our own web view layer replaces 7.0.5's forked one
-        JUCE_MODAL_LOOPS_PERMITTED=1        # tests pump the message loop
         JUCE_STANDALONE_APPLICATION=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0

@@ -27,6 +27,6 @@ std::vector<PluginFolderEntry> pluginFolders();
     letters in any case), in the order the system lists them. Names that are not UTF-8 text are
     left out: no text could name them. Nothing when the folder cannot be listed.
     Windows: FindFirstFileExW and FindNextFileW over "<folder>\\*". Linux: opendir and readdir,
-    a folder by stat (links followed). */
+    a folder by the listing's entry type, or by stat for a link (followed) or an unknown type. */
 std::vector<std::string> bundleFolderNames (const std::string& folder, const std::string& suffix);
 } // namespace platform

@@ -45,16 +45,24 @@ if [ -n "${DISPLAY:-}" ]; then
   exit 0
 fi
 
-# No display: a virtual one, a screenshot once the page has had time to load, then close.
+# No display: a virtual one, a screenshot once the page reports itself ready (through the demo
+# build's page probe), then close. The program ending first, or a page not ready within the bound
+# (PLUGDOCK_READY_TIMEOUT seconds), fails the run without a screenshot.
 exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
 xvfb=$!
 trap 'kill "$host" "$xvfb" 2>/dev/null || true' EXIT
 read -r number <&3
 export DISPLAY=":$number"
-"$app" &
+screenshot="$(dirname "$demo")/screenshot.png"
+probe="$demo/probe"
+rm -rf "$probe" "$screenshot"
+mkdir -p "$probe"
+PLUGDOCK_PAGE_PROBE="$probe" "$app" &
 program=$!
-sleep "${PLUGDOCK_SCREENSHOT_DELAY:-8}"
-import -window root "$root/build/screenshot.png"
+ready=0
+python3 "$root/scripts/wait-for-page.py" "$probe" "$program" "${PLUGDOCK_READY_TIMEOUT:-300}" || ready=$?
+[ "$ready" = 0 ] && import -window root "$screenshot"
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
-echo "Plug Dock ran under Xvfb against the demo host; screenshot: build/screenshot.png"
+[ "$ready" = 0 ] || exit 1
+echo "Plug Dock ran under Xvfb against the demo host; screenshot: $screenshot"

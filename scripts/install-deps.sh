@@ -16,7 +16,7 @@ debian_packages=(
   # Windows cross-check
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64
   # the real program under a real X server
-  xvfb xdotool imagemagick x11-utils xauth fonts-dejavu-core
+  xvfb xdotool imagemagick x11-utils xauth fonts-dejavu-core openbox
   # page build, and the page tests' browser (driven by npm playwright-core)
   nodejs npm chromium
 )

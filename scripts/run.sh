@@ -2,7 +2,8 @@
 # Builds Plug Dock for the demo and starts it against a local demo download host: HTTPS on
 # loopback, a catalogue with the maker's three products, signed installers, mascots, a notice and
 # an update offer (scripts/demo-session.sh). The program's user folders are build/demo/home.
-# Without a display it runs under Xvfb, saves build/screenshot.png and closes again.
+# Without a display it runs under Xvfb, saves build/screenshot.png once the page reports itself
+# ready and closes again; it fails when the program ends first or the page never gets ready.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

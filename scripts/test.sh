@@ -2,7 +2,7 @@
 # Builds and runs every test: installs what is missing, builds the program and the tests with
 # AddressSanitizer and UBSan (and, in build/asan/windows, the services and their tests for Windows
 # with mingw-w64), then runs CTest: unit tests, the local HTTPS download host, the real program
-# under Xvfb, and the Windows tests and platform smoke checks under wine64.
+# under Xvfb, and the Windows tests (services and platform layer) under wine64.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

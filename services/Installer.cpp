@@ -8,6 +8,16 @@
 namespace dock
 {
 namespace texts = installerTexts;
+namespace names = installerNames;
+
+namespace
+{
+    /** Whether a file can be opened for writing there (made when missing, its bytes kept). */
+    bool canWriteTo (const juce::File& file)
+    {
+        return juce::FileOutputStream (file).openedOk();
+    }
+} // namespace
 
 /** One job's request with the files it works on. */
 struct Installer::Job
@@ -31,6 +41,7 @@ void Installer::Sink::finished (juce::URL::DownloadTask*, bool)
 
 void Installer::Sink::progress (juce::URL::DownloadTask*, juce::int64 bytesDownloaded, juce::int64 totalLength)
 {
+    bytesTaken = bytesDownloaded;
     const juce::ScopedLock sl (installer.lock);
     installer.state.received = bytesDownloaded;
     installer.state.total = totalLength;
@@ -39,10 +50,12 @@ void Installer::Sink::progress (juce::URL::DownloadTask*, juce::int64 bytesDownl
 //==============================================================================
 Installer::Installer() : Installer (compiledInDownloadHost()) {}
 
-Installer::Installer (DownloadHost trustedHost)
+Installer::Installer (DownloadHost trustedHost) : Installer (std::move (trustedHost), Options()) {}
+
+Installer::Installer (DownloadHost trustedHost, Options optionsToUse)
     : juce::Thread ("vanto-installer"),
       host (std::move (trustedHost)),
-      revealer ([] (const juce::File& file) { file.revealToUser(); })
+      options (optionsToUse)
 {
 }
 
@@ -51,7 +64,7 @@ Installer::~Installer()
     stopThread (stopTimeoutMs);
 }
 
-void Installer::setRevealer (Revealer revealerToUse)
+void Installer::setRevealer (FileRevealer revealerToUse)
 {
     revealer = std::move (revealerToUse);
 }
@@ -109,45 +122,67 @@ Installer::State Installer::getState() const
 //==============================================================================
 void Installer::run()
 {
+    const auto job = currentJob();
+    std::unique_ptr<GrowingFileDigest> arrived; // taken from the stored download's bytes; none for a reused file
+    juce::String failure;
+
+    const bool reused = reuseStagedFile (job);
+    if (! reused && downloadWithRetries (job, arrived, failure) == AttemptOutcome::notStored)
+        return; // the job has already finished
+
+    if (threadShouldExit())
+    {
+        job.part.deleteFile();
+        finish (cancelled, texts::cancelledText, {});
+        return;
+    }
+
+    if (! reused && arrived == nullptr)
+    {
+        finish (failed, failure, failure);
+        return;
+    }
+
+    verifyAndDeliver (job, arrived.get());
+}
+
+Installer::Job Installer::currentJob() const
+{
     Job job;
     {
         const juce::ScopedLock sl (lock);
         job.request = request;
+        job.name = state.file; // the name start made from the request
     }
-    job.name = sanitiseFileName (job.request.fileNameSource);
     const auto staging = getDownloadsCacheDirectory();
     job.target = staging.getChildFile (job.name);
-    job.part = staging.getChildFile (job.name + texts::partSuffix);
+    job.part = staging.getChildFile (job.name + names::partSuffix);
+    return job;
+}
 
-    bool downloaded = false;
+bool Installer::reuseStagedFile (const Job& job)
+{
+    if (! (job.target.existsAsFile() && job.request.sha256.isNotEmpty()
+           && fileSha256Hex (job.target).equalsIgnoreCase (job.request.sha256)))
+        return false;
 
-    if (job.target.existsAsFile() && job.request.sha256.isNotEmpty()
-        && fileSha256Hex (job.target).equalsIgnoreCase (job.request.sha256))
-    {
-        const auto size = job.target.getSize();
-        setBytes (size, size);
-        progress (verifying, texts::alreadyDownloaded, 0);
-        downloaded = true;
-    }
+    const auto size = job.target.getSize();
+    setBytes (size, size);
+    progress (verifying, texts::alreadyDownloaded, 0);
+    return true;
+}
 
-    juce::String failure;
-    std::unique_ptr<GrowingFileDigest> arrived; // taken from the stored download's bytes; none for a reused file
-
-    for (int attempt = 1; attempt <= maxAttempts && ! downloaded && ! threadShouldExit(); ++attempt)
+Installer::AttemptOutcome Installer::downloadWithRetries (const Job& job, std::unique_ptr<GrowingFileDigest>& arrived, juce::String& failure)
+{
+    for (int attempt = 1; attempt <= maxAttempts && ! threadShouldExit(); ++attempt)
     {
         auto digest = std::make_unique<GrowingFileDigest> (job.part);
         const auto outcome = runAttempt (job, attempt, *digest, failure);
 
-        if (outcome == AttemptOutcome::notStored)
-            return;
-        if (outcome == AttemptOutcome::stopped)
-            break;
         if (outcome == AttemptOutcome::stored)
-        {
             arrived = std::move (digest);
-            downloaded = true;
-            break;
-        }
+        if (outcome != AttemptOutcome::failed)
+            return outcome;
 
         job.part.deleteFile();
         if (attempt < maxAttempts)
@@ -157,36 +192,7 @@ void Installer::run()
         }
     }
 
-    if (threadShouldExit())
-    {
-        if (job.part.exists())
-            job.part.deleteFile();
-        finish (cancelled, texts::cancelledText, {});
-        return;
-    }
-
-    if (! downloaded)
-    {
-        finish (failed, failure, failure);
-        return;
-    }
-
-    progress (checking, texts::checkingSignature, 0);
-    const auto signature = verifyPublisherSignature (job.target, companyName, arrived != nullptr ? arrived->signatureDigest() : nullptr);
-    if (! signature.ok)
-    {
-        job.target.deleteFile();
-        finish (failed, signature.message, signature.message);
-        return;
-    }
-
-    if (threadShouldExit())
-    {
-        finish (cancelled, texts::cancelledText, {});
-        return;
-    }
-
-    deliver (job);
+    return AttemptOutcome::failed;
 }
 
 Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, GrowingFileDigest& digest, juce::String& failure)
@@ -194,6 +200,13 @@ Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, Gr
     progress (downloading, texts::downloadingPrefix + job.name, attempt);
     setBytes (0, job.request.expectedSize);
     job.part.deleteFile();
+
+    // A staging folder that takes no file is this computer's problem: no need to ask the server.
+    if (! canWriteTo (job.part))
+    {
+        failure = texts::cannotWrite;
+        return AttemptOutcome::failed;
+    }
 
     Sink sink (*this);
     auto task = juce::URL (job.request.url)
@@ -205,37 +218,75 @@ Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, Gr
         return AttemptOutcome::failed;
     }
 
-    // While the transfer runs, the worker hashes what has arrived (the file's SHA-256 and what the
-    // signature check needs), so that the tests after it have only the tail left to read; with
-    // nothing new to hash it sleeps on its event.
-    while (! sink.hasFinished() && ! threadShouldExit())
-        if (digest.catchUp (hashSliceBytes) == 0)
-            wait (waitSliceMs);
-
-    if (! sink.hasFinished())
+    const auto end = waitForTransfer (sink, digest);
+    if (end != TransferEnd::finished)
     {
         task.reset(); // stops the task's thread, which breaks off the transfer
-        return AttemptOutcome::stopped;
+        if (end == TransferEnd::stopped)
+            return AttemptOutcome::stopped;
+        failure = texts::stalled;
+        return AttemptOutcome::failed;
     }
 
     // The task's flags are settled once it has called finished (the Sink's flag orders the reads).
     const bool broken = task->hadError();
     const int status = task->statusCode();
+    const auto announced = task->getTotalLength();
     task.reset();
 
     if (threadShouldExit())
         return AttemptOutcome::stopped;
 
-    if (broken || status >= 400)
+    if (status >= 400)
     {
-        // libcurl hands JUCE a task even when no connection could be made; no response at all
-        // means the download never started.
-        failure = status > 0 ? texts::statusPrefix + juce::String (status) + texts::statusSuffix
-                             : juce::String (texts::couldNotStart);
+        failure = texts::statusPrefix + juce::String (status) + texts::statusSuffix;
+        return AttemptOutcome::failed;
+    }
+
+    if (broken)
+    {
+        // libcurl hands JUCE a task even when no connection could be made: no response at all
+        // means the download never started. Once it had begun, the task does not say whether the
+        // server or the disk gave up; a full or read-only staging folder is told by looking at it.
+        failure = status > 0 ? localWriteProblem (job, announced) : juce::String (texts::couldNotStart);
+        if (failure.isEmpty())
+            failure = texts::connectionLost;
         return AttemptOutcome::failed;
     }
 
     return checkAndStore (job, digest, failure);
+}
+
+Installer::TransferEnd Installer::waitForTransfer (const Sink& sink, GrowingFileDigest& digest)
+{
+    // While the transfer runs, the worker hashes what has arrived (the file's SHA-256 and what the
+    // signature check needs), so that the tests after it have only the tail left to read; with
+    // nothing new to hash it sleeps on its event. The task reports before each read, so a count
+    // that stays put means that a read has been waiting all that time.
+    auto bytesSeen = sink.bytesSoFar();
+    auto lastArrival = juce::Time::getMillisecondCounter();
+
+    while (! sink.hasFinished())
+    {
+        if (threadShouldExit())
+            return TransferEnd::stopped;
+
+        const auto now = juce::Time::getMillisecondCounter();
+        if (sink.bytesSoFar() != bytesSeen)
+        {
+            bytesSeen = sink.bytesSoFar();
+            lastArrival = now;
+        }
+        else if (now - lastArrival >= (juce::uint32) options.stallLimitMs)
+        {
+            return TransferEnd::stalled;
+        }
+
+        if (digest.catchUp (hashSliceBytes) == 0)
+            wait (waitSliceMs);
+    }
+
+    return TransferEnd::finished;
 }
 
 Installer::AttemptOutcome Installer::checkAndStore (const Job& job, GrowingFileDigest& digest, juce::String& failure)
@@ -244,7 +295,10 @@ Installer::AttemptOutcome Installer::checkAndStore (const Job& job, GrowingFileD
 
     if (job.request.expectedSize > 0 && job.part.getSize() != job.request.expectedSize)
     {
-        failure = texts::wrongSize;
+        // A short file may be one whose last bytes never reached a full disk.
+        failure = job.part.getSize() < job.request.expectedSize ? localWriteProblem (job, -1) : juce::String();
+        if (failure.isEmpty())
+            failure = texts::wrongSize;
         return AttemptOutcome::failed;
     }
 
@@ -273,6 +327,18 @@ Installer::AttemptOutcome Installer::checkAndStore (const Job& job, GrowingFileD
     return AttemptOutcome::stored;
 }
 
+juce::String Installer::localWriteProblem (const Job& job, juce::int64 announced) const
+{
+    const auto stored = job.part.getSize();
+    const auto needed = juce::jmax (announced, job.request.expectedSize) - stored;
+
+    if (job.part.getBytesFreeOnVolume() < juce::jmax ((juce::int64) 1, needed))
+        return texts::noDiskSpace;
+    if (! canWriteTo (job.part))
+        return texts::cannotWrite;
+    return {};
+}
+
 void Installer::waitBeforeRetry (int delayMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) delayMs;
@@ -286,13 +352,30 @@ void Installer::waitBeforeRetry (int delayMs)
     }
 }
 
+void Installer::verifyAndDeliver (const Job& job, const GrowingFileDigest* arrived)
+{
+    progress (checking, texts::checkingSignature, 0);
+    const auto signature = verifyPublisherSignature (job.target, companyName, arrived != nullptr ? arrived->signatureDigest() : nullptr);
+    if (! signature.ok)
+    {
+        job.target.deleteFile();
+        finish (failed, signature.message, signature.message);
+        return;
+    }
+
+    if (threadShouldExit())
+    {
+        finish (cancelled, texts::cancelledText, {});
+        return;
+    }
+
+    deliver (job);
+}
+
 void Installer::deliver (const Job& job)
 {
-    const auto& folder = job.request.folder;
-    folder.createDirectory();
-    const auto copy = folder.getChildFile (job.name);
-
-    if (! (folder.isDirectory() && copyFileReplacing (job.target, copy)))
+    const auto copy = copyIntoFolder (job.target, job.request.folder);
+    if (copy == juce::File())
     {
         finish (failed, texts::couldNotSave, texts::couldNotSave);
         return;

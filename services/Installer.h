@@ -3,12 +3,12 @@
 #pragma once
 
 #include "services/DownloadHost.h"
+#include "services/FileRevealer.h"
 #include "services/InstallerFolders.h"
 #include "services/InstallerRules.h"
 #include "services/JuceCore.h"
 
 #include <atomic>
-#include <functional>
 
 namespace dock
 {
@@ -88,19 +88,30 @@ public:
         /** True once the task has called finished. */
         bool hasFinished() const noexcept { return taskFinished.load(); }
 
+        /** The bytes the task had taken in at its latest progress report. */
+        juce::int64 bytesSoFar() const noexcept { return bytesTaken.load(); }
+
     private:
         Installer& installer;
         std::atomic<bool> taskFinished { false };
+        std::atomic<juce::int64> bytesTaken { 0 };
     };
 
-    /** Shows a delivered file; called on the message thread. */
-    using Revealer = std::function<void (const juce::File&)>;
+    /** A transfer that takes in nothing for this long has stalled, and its attempt fails. */
+    static constexpr int defaultStallLimitMs = 30000;
+
+    /** How the worker behaves where tests need other values than the shipped ones. */
+    struct Options
+    {
+        int stallLimitMs = defaultStallLimitMs;
+    };
 
     /** A worker for the compiled-in download host. The thread is not started. */
     Installer();
 
     /** A worker that accepts addresses on the given host (tests use a local one). */
     explicit Installer (DownloadHost trustedHost);
+    Installer (DownloadHost trustedHost, Options optionsToUse);
 
     /** Stops a running job (15,000 ms limit); the job logs its "cancelled" line. */
     ~Installer() override;
@@ -118,8 +129,8 @@ public:
     /** The worker body. */
     void run() override;
 
-    /** Replaces how delivered files are shown (juce::File::revealToUser by default). */
-    void setRevealer (Revealer revealerToUse);
+    /** Replaces how delivered files are shown (revealInFileManager by default). */
+    void setRevealer (FileRevealer revealerToUse);
 
     static constexpr int maxAttempts = 3;
     static constexpr int firstRetryDelayMs = 2000;
@@ -137,17 +148,31 @@ private:
         notStored  // the move onto the target failed; the job has already finished
     };
 
+    enum class TransferEnd
+    {
+        finished, // the task called finished
+        stopped,  // the thread was asked to exit
+        stalled   // nothing arrived for the stall limit
+    };
+
     struct Job;
 
     juce::CriticalSection lock;
     State state;
     Request request;
     DownloadHost host;
-    Revealer revealer;
+    Options options;
+    FileRevealer revealer = revealInFileManager;
 
+    Job currentJob() const;
+    bool reuseStagedFile (const Job& job);
+    AttemptOutcome downloadWithRetries (const Job& job, std::unique_ptr<GrowingFileDigest>& arrived, juce::String& failure);
     AttemptOutcome runAttempt (const Job& job, int attempt, GrowingFileDigest& digest, juce::String& failure);
+    TransferEnd waitForTransfer (const Sink& sink, GrowingFileDigest& digest);
     AttemptOutcome checkAndStore (const Job& job, GrowingFileDigest& digest, juce::String& failure);
+    juce::String localWriteProblem (const Job& job, juce::int64 announced) const;
     void waitBeforeRetry (int delayMs);
+    void verifyAndDeliver (const Job& job, const GrowingFileDigest* arrived);
     void deliver (const Job& job);
 
     void progress (int stage, const juce::String& message, int attempt);
@@ -158,10 +183,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Installer)
 };
 
-/** The user-facing texts and fixed values of the installer. */
+/** The installer's texts for the user, shown as they are. */
 namespace installerTexts
 {
-    inline const char* const managerProduct = "vanto-manager";
     inline const char* const busy = "Another installation is already running";
     inline const char* const untrustedAddress = "This download address is not from VANTO";
     inline const char* const noFileName = "The registry entry has no usable file name";
@@ -171,6 +195,10 @@ namespace installerTexts
     inline const char* const alreadyDownloaded = "Already downloaded";
     inline const char* const downloadingPrefix = "Downloading ";
     inline const char* const couldNotStart = "The download could not be started";
+    inline const char* const cannotWrite = "Could not write the download to disk";
+    inline const char* const noDiskSpace = "Not enough free disk space for the download";
+    inline const char* const connectionLost = "The connection was lost during the download";
+    inline const char* const stalled = "The download stalled: nothing arrived from the server";
     inline const char* const statusPrefix = "The server did not deliver the file (status ";
     inline const char* const statusSuffix = ")";
     inline const char* const checkingDownload = "Checking the download";
@@ -182,10 +210,15 @@ namespace installerTexts
     inline const char* const couldNotSave = "Could not save to Downloads";
     inline const char* const savedToDownloads = "Saved to Downloads. Double-click the installer in the Explorer window, then come back here.";
     inline const char* const updateReady = "Update ready";
-    inline const char* const logPrefix = "[install] ";
-    inline const char* const partSuffix = ".part";
-    inline const char* const downloadsFolderName = "Downloads";
 } // namespace installerTexts
+
+/** The installer's fixed names, never shown as sentences. */
+namespace installerNames
+{
+    inline const char* const managerProduct = "vanto-manager"; // the product id of the manager's own update
+    inline const char* const logPrefix = "[install] ";
+    inline const char* const partSuffix = ".part";              // the file a transfer writes
+} // namespace installerNames
 
 /** The stage's name: "idle", "downloading", "verifying", "checking", "installing", "done",
     "failed", "cancelled"; any other number gives "idle". */

@@ -3,13 +3,15 @@
 
 #include "platform/DownloadsFolder.h"
 #include "services/DataDirectory.h"
-#include "services/Installer.h"
 #include "services/TextFromBytes.h"
 
 namespace dock
 {
 namespace
 {
+    /** The child of the profile folder that stands in when the system names no Downloads folder. */
+    const char* const profileDownloadsName = "Downloads";
+
     juce::File folderFromPlatformPath (const std::optional<std::string>& path)
     {
         const auto text = path.has_value() ? textFromUtf8 (*path) : std::nullopt;
@@ -34,7 +36,7 @@ juce::File userDownloadsDirectoryFor (const juce::File& knownFolder, const juce:
     if (profileFolder == juce::File())
         return {};
 
-    return profileFolder.getChildFile (installerTexts::downloadsFolderName);
+    return profileFolder.getChildFile (profileDownloadsName);
 }
 
 juce::File getUserDownloadsDirectory()

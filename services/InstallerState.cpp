@@ -57,6 +57,6 @@ juce::var getInstallStateJson (const Installer::State& state)
 void logInstall (const juce::String& text)
 {
     if (juce::Logger::getCurrentLogger() != nullptr)
-        juce::Logger::writeToLog (installerTexts::logPrefix + text);
+        juce::Logger::writeToLog (installerNames::logPrefix + text);
 }
 } // namespace dock

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -347,6 +348,120 @@ namespace
     {
         return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value);
     }
+
+    // juce's String::getIntValue (the C library's atoi), without its overflow: the leading
+    // integer after white space, with an optional sign.
+    int leadingInteger (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+            ++p;
+        const bool negative = *p == '-';
+        if (negative || *p == '+')
+            ++p;
+
+        juce::int64 magnitude = 0;
+        for (; p.isDigit(); ++p)
+            magnitude = std::min<juce::int64> (magnitude * 10 + (*p - '0'), (juce::int64) 1 << 32);
+
+        return clampToInt (negative ? -magnitude : magnitude);
+    }
+
+    bool readsBackExactly (const juce::String& text, double value)
+    {
+        const auto utf8 = text.toStdString();
+        double parsed = 0;
+        const auto result = std::from_chars (utf8.data(), utf8.data() + utf8.size(), parsed);
+        return result.ec == std::errc() && result.ptr == utf8.data() + utf8.size() && parsed == value;
+    }
+
+    juce::String numberText (double value)
+    {
+        if (! std::isfinite (value))
+            return "null";
+
+        const auto juceText = juce::var (value).toString();
+        if (readsBackExactly (juceText, value))
+            return juceText;
+
+        char digits[40];
+        std::snprintf (digits, sizeof (digits), "%.17g", value);
+        juce::String text (digits);
+        // Kept a real number: digits alone would read back as an integer.
+        return text.containsAnyOf (".eEn") ? text : text + ".0";
+    }
+
+    class JsonWriter
+    {
+    public:
+        explicit JsonWriter (bool oneLine) : allOnOneLine (oneLine) {}
+
+        juce::String write (const juce::var& value)
+        {
+            writeValue (value, 0);
+            return out.toUTF8();
+        }
+
+    private:
+        static constexpr int indentSize = 2;
+        juce::MemoryOutputStream out;
+        bool allOnOneLine;
+
+        void writeValue (const juce::var& value, int indent)
+        {
+            if (value.isString())
+                out << '"' << juce::JSON::escapeString (value.toString()) << '"';
+            else if (value.isDouble())
+                out << numberText (static_cast<double> (value));
+            else if (const auto* array = value.getArray())
+                writeArray (*array, indent);
+            else if (auto* object = value.getDynamicObject())
+                writeObject (object->getProperties(), indent);
+            else
+                out << juce::JSON::toString (value, allOnOneLine); // null, true, false, integers
+        }
+
+        // juce breaks the line inside an empty object but not inside an empty array.
+        template <typename WriteItem>
+        void writeItems (int count, int indent, char open, char close, bool breakWhenEmpty, WriteItem&& writeItem)
+        {
+            const bool breaks = ! allOnOneLine && (count > 0 || breakWhenEmpty);
+            out << open;
+            if (breaks)
+                out << juce::newLine;
+
+            for (int i = 0; i < count; ++i)
+            {
+                if (! allOnOneLine)
+                    out.writeRepeatedByte (' ', (size_t) (indent + indentSize));
+                writeItem (i, indent + indentSize);
+                if (i < count - 1 && allOnOneLine)
+                    out << ", ";
+                else if (i < count - 1)
+                    out << ',' << juce::newLine;
+                else if (! allOnOneLine)
+                    out << juce::newLine;
+            }
+
+            if (breaks)
+                out.writeRepeatedByte (' ', (size_t) indent);
+            out << close;
+        }
+
+        void writeArray (const juce::Array<juce::var>& array, int indent)
+        {
+            writeItems (array.size(), indent, '[', ']', false, [&] (int i, int inner) { writeValue (array.getReference (i), inner); });
+        }
+
+        void writeObject (const juce::NamedValueSet& members, int indent)
+        {
+            writeItems (members.size(), indent, '{', '}', true, [&] (int i, int inner)
+            {
+                out << '"' << juce::JSON::escapeString (members.getName (i).toString()) << "\": ";
+                writeValue (members.getValueAt (i), inner);
+            });
+        }
+    };
 } // namespace
 
 juce::var parseJsonDocument (const juce::String& text)
@@ -361,11 +476,15 @@ juce::var parseJsonDocument (const juce::String& text)
     }
 }
 
+juce::String jsonText (const juce::var& value, bool allOnOneLine)
+{
+    return JsonWriter (allOnOneLine).write (value);
+}
+
 juce::String jsonFileText (const juce::var& value)
 {
-    // juce's multi-line layout is already the one the files keep; its line end is CR LF on every
-    // platform.
-    return juce::JSON::toString (value, false);
+    // juce's multi-line layout is the one the files keep; its line end is CR LF on every platform.
+    return jsonText (value, false);
 }
 
 bool writeJsonFile (const juce::File& target, const juce::var& value)
@@ -431,15 +550,19 @@ namespace json
 
     int integer (const juce::var& object, const juce::Identifier& name, int fallback)
     {
-        if (! hasMember (object, name))
-            return fallback;
-        const auto value = member (object, name);
+        return hasMember (object, name) ? asInteger (member (object, name), fallback) : fallback;
+    }
+
+    int asInteger (const juce::var& value, int fallback)
+    {
         if (! isPlainValue (value))
             return fallback;
         if (value.isDouble())
             return clampToInt (truncateToInt64 (static_cast<double> (value)));
         if (value.isInt64())
             return clampToInt (static_cast<juce::int64> (value));
+        if (value.isString())
+            return leadingInteger (value.toString());
         return static_cast<int> (value);
     }
 

@@ -15,8 +15,15 @@ constexpr int maxJsonNesting = 64;
     is an error. An error gives a void value; so does a text with no value. */
 juce::var parseJsonDocument (const juce::String& text);
 
-/** The program's own JSON files: the value in juce's multi-line layout (two spaces per level,
-    CR LF line ends, nothing after the closing brace), UTF-8 without a byte-order mark. */
+/** The value as JSON in juce's layout (multi-line: two spaces per level, CR LF line ends; one
+    line: ", " between members), with every number written so that parseJsonDocument reads back
+    the same value: juce's own text when it does, else 17 significant digits (juce's writer keeps
+    16, so a value near the double range's end would come back too large to read). A number that
+    is not finite is written as null, as juce writes it. */
+juce::String jsonText (const juce::var& value, bool allOnOneLine);
+
+/** The program's own JSON files: jsonText in the multi-line layout (nothing after the closing
+    brace), UTF-8 without a byte-order mark. */
 juce::String jsonFileText (const juce::var& value);
 
 /** Writes jsonFileText of the value into a hidden temporary file beside the target, which then
@@ -49,6 +56,13 @@ namespace json
     /** An integer as juce::var::toInt reads it (a string by its leading integer, a number
         truncated toward zero), held inside the 32-bit range. */
     int integer (const juce::var& object, const juce::Identifier& name, int fallback = 0);
+
+    /** A plain value as an integer the way integer reads a member: a number truncated toward zero
+        (NaN as 0), a string by its leading integer after any white space and an optional sign
+        (none gives 0), true as
+        1, null as 0; always held inside the 32-bit range, never overflowing. The fallback for an
+        object or array. */
+    int asInteger (const juce::var& value, int fallback = 0);
 
     /** A flag: a number when not zero; a string beginning with a non-zero integer or reading
         "true" or "yes" (trimmed, any case); null is false. */

@@ -28,20 +28,6 @@ ThreadPoolOptions ThreadPoolOptions::withNumberOfThreads (int newNumberOfThreads
     return copy;
 }
 
-ThreadPoolOptions ThreadPoolOptions::withThreadStackSizeBytes (size_t newThreadStackSizeBytes) const
-{
-    auto copy = *this;
-    copy.threadStackSizeBytes = newThreadStackSizeBytes;
-    return copy;
-}
-
-ThreadPoolOptions ThreadPoolOptions::withDesiredThreadPriority (juce::Thread::Priority newDesiredThreadPriority) const
-{
-    auto copy = *this;
-    copy.desiredThreadPriority = newDesiredThreadPriority;
-    return copy;
-}
-
 //==============================================================================
 /** The jobs, shared by the pool and its threads, so that a thread left running after the pool
     has gone still has a queue to look at. */

@@ -26,8 +26,6 @@ struct ThreadPoolOptions
 {
     [[nodiscard]] ThreadPoolOptions withThreadName (juce::String newThreadName) const;
     [[nodiscard]] ThreadPoolOptions withNumberOfThreads (int newNumberOfThreads) const;
-    [[nodiscard]] ThreadPoolOptions withThreadStackSizeBytes (size_t newThreadStackSizeBytes) const;
-    [[nodiscard]] ThreadPoolOptions withDesiredThreadPriority (juce::Thread::Priority newDesiredThreadPriority) const;
 
     juce::String threadName { "Pool" };
     int numberOfThreads { juce::SystemStats::getNumCpus() };

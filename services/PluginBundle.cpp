@@ -5,6 +5,8 @@
 #include "services/TextFromBytes.h"
 #include "services/Utf16.h"
 
+#include "platform/SmallFile.h"
+
 #include <cstring>
 
 namespace dock
@@ -23,27 +25,12 @@ namespace
     // moves on by one character when there is none, so ampersands cost time each.
     constexpr int maxXmlAmpersands = 256;
 
-    // The file's text (byte-order marks recognised, see textFromData), or the empty text when it is empty, larger than a bundle file can be, or not a plain file.
-    // Pipes and devices report the size 0, so they are never opened (opening a pipe would block).
+    // The file's text (byte-order marks recognised, see textFromData), or the empty text when it is
+    // empty, larger than a bundle file can be, or not a plain file (pipes and devices are not read).
     juce::String loadBundleFile (const juce::File& file)
     {
-        if (! file.existsAsFile())
-            return {};
-
-        const auto size = file.getSize();
-        if (size <= 0 || size > maxBundleFileBytes)
-            return {};
-
-        juce::FileInputStream in (file);
-        if (in.failedToOpen())
-            return {};
-
-        juce::MemoryBlock data;
-        in.readIntoMemoryBlock (data, maxBundleFileBytes + 1); // it may have grown since
-        if ((juce::int64) data.getSize() > maxBundleFileBytes)
-            return {};
-
-        return textFromData (data.getData(), data.getSize());
+        const auto data = platform::readSmallFile (file.getFullPathName().toStdString(), (size_t) maxBundleFileBytes);
+        return data.has_value() ? textFromData (data->data(), data->size()) : juce::String();
     }
 
     bool startsWith (juce::String::CharPointerType p, const char* text)
@@ -142,6 +129,25 @@ namespace
         }
     }
 
+    // "<!ENTITY" in any case of its ASCII letters. JUCE's reader would also take other letters that
+    // upper-case to them ("ı" for "I") for the marker, but a declared entity takes effect only
+    // through a named reference, which isSafeXml refuses anyway.
+    bool containsEntityDeclaration (const juce::String& text)
+    {
+        const char* const marker = "<!ENTITY";
+        const auto markerLength = std::strlen (marker);
+
+        for (auto* at = std::strstr (text.toRawUTF8(), "<!"); at != nullptr; at = std::strstr (at + 2, "<!"))
+        {
+            size_t i = 2;
+            while (i < markerLength && (at[i] | 0x20) == (marker[i] | 0x20)) // ASCII letters only: case folded
+                ++i;
+            if (i == markerLength)
+                return true;
+        }
+        return false;
+    }
+
     // Entity declarations are refused, as XML from outside should be: JUCE's reader expands declared
     // entities, markup included, with no bound on their size or on how they nest. So are processing
     // instructions once the first element has begun (JUCE's reader goes round in circles on one
@@ -152,28 +158,35 @@ namespace
     // skipped what the reader then parses would let a processing instruction or a reference through.
     bool isSafeXml (const juce::String& text)
     {
-        if (text.containsIgnoreCase ("<!ENTITY"))
+        if (containsEntityDeclaration (text))
             return false;
 
         auto p = text.getCharPointer();
         if (! skipProlog (p))
             return false;
 
+        // '<' and '&' are single bytes that no other character's UTF-8 bytes contain, so the text's
+        // bytes are searched for them directly.
         int markup = 0, ampersands = 0;
-        while (! p.isEmpty())
+        for (auto* at = std::strpbrk (p.getAddress(), "<&"); at != nullptr; at = std::strpbrk (at, "<&"))
         {
-            const auto c = p.getAndAdvance();
-            if (c == '<' && (++markup > maxXmlMarkup || *p == '?'))
+            if (*at++ == '<')
+            {
+                if (++markup > maxXmlMarkup || *at == '?')
+                    return false;
+                continue;
+            }
+
+            juce::String::CharPointerType reference (at);
+            if (++ampersands > maxXmlAmpersands || ! skipReference (reference))
                 return false;
-            if (c == '&' && (++ampersands > maxXmlAmpersands || ! skipReference (p)))
-                return false;
+            at = reference.getAddress();
         }
         return true;
     }
 
-    std::unique_ptr<juce::XmlElement> parsePlist (const juce::File& plist)
+    std::unique_ptr<juce::XmlElement> parsePlist (const juce::String& text)
     {
-        const auto text = loadBundleFile (plist);
         if (text.isEmpty() || ! isSafeXml (text))
             return {};
 
@@ -194,37 +207,40 @@ namespace
     {
         return node.getAllSubText().trim();
     }
+
+    // readPlistString on the file's text: each call parses the text anew.
+    juce::String plistStringIn (const juce::String& plistText, const juce::String& key)
+    {
+        const auto root = parsePlist (plistText);
+        if (root == nullptr)
+            return {};
+
+        const auto* dict = firstChildTagged (*root, "dict");
+        if (dict == nullptr)
+            return {};
+
+        for (auto* child : dict->getChildIterator())
+        {
+            if (! child->getTagName().equalsIgnoreCase ("key") || wholeText (*child) != key)
+                continue;
+
+            const auto* value = child->getNextElement();
+            return value != nullptr ? wholeText (*value) : juce::String();
+        }
+        return {};
+    }
 } // namespace
 
 juce::String readPlistString (const juce::File& plist, const juce::String& key)
 {
-    const auto root = parsePlist (plist);
-    if (root == nullptr)
-        return {};
-
-    const auto* dict = firstChildTagged (*root, "dict");
-    if (dict == nullptr)
-        return {};
-
-    for (auto* child : dict->getChildIterator())
-    {
-        if (! child->getTagName().equalsIgnoreCase ("key") || wholeText (*child) != key)
-            continue;
-
-        const auto* value = child->getNextElement();
-        return value != nullptr ? wholeText (*value) : juce::String();
-    }
-    return {};
+    return plistStringIn (loadBundleFile (plist), key);
 }
 
 bool readModuleInfo (const juce::File& bundle, juce::String& name, juce::String& version,
                      juce::String& classId, juce::String& vendor)
 {
-    const auto file = bundle.getChildFile (moduleInfoPath);
-    if (! file.existsAsFile())
-        return false;
-
-    const auto json = parseJsonDocument (loadBundleFile (file));
+    // A missing file, a folder or an unreadable one loads as empty text, which is no object.
+    const auto json = parseJsonDocument (loadBundleFile (bundle.getChildFile (moduleInfoPath)));
     if (json.getDynamicObject() == nullptr)
         return false;
 
@@ -259,9 +275,10 @@ bool readPluginBundle (const juce::File& bundle, int format, int scope, PluginLo
     read.scope = scope;
     read.path = bundle;
 
-    const auto plist = bundle.getChildFile (infoPlistPath);
-    read.bundleId = readPlistString (plist, "CFBundleIdentifier");
-    read.version = readPlistString (plist, "CFBundleShortVersionString");
+    // Read once; parsed once for each key, as readPlistString does.
+    const auto plistText = loadBundleFile (bundle.getChildFile (infoPlistPath));
+    read.bundleId = plistStringIn (plistText, "CFBundleIdentifier");
+    read.version = plistStringIn (plistText, "CFBundleShortVersionString");
 
     juce::String moduleName, moduleVersion, moduleClassId, moduleVendor;
     const bool ok = readModuleInfo (bundle, moduleName, moduleVersion, moduleClassId, moduleVendor);

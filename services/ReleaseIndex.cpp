@@ -254,7 +254,7 @@ bool ReleaseIndex::loadRegistryCache (Shared& state)
         return false;
 
     CatalogSnapshot fresh;
-    if (! parseCatalog (juce::JSON::toString (root.getProperty ("catalog", {})), fresh))
+    if (! parseCatalog (jsonText (root.getProperty ("catalog", {}), false), fresh))
         return false;
 
     fresh.fetchedAt = root.getProperty ("fetchedAt", {}).toString();

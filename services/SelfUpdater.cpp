@@ -21,14 +21,14 @@ bool SelfUpdater::startDownload (const AppUpdateInfo& offer, juce::String& error
         return false;
     }
 
-    if (offer.version.isEmpty() || offer.url.isEmpty() || offer.sha256.isEmpty())
+    if (! isCompleteOffer (offer))
     {
         error = updateTexts::noUpdate;
         return false;
     }
 
     Installer::Request request;
-    request.product = installerTexts::managerProduct;
+    request.product = installerNames::managerProduct;
     request.version = offer.version;
     request.url = offer.url;
     request.sha256 = offer.sha256;
@@ -56,7 +56,7 @@ void SelfUpdater::poll()
         return;
 
     const auto state = installer->getState();
-    if (state.product != installerTexts::managerProduct)
+    if (state.product != installerNames::managerProduct)
         return;
 
     if (state.stage == Installer::done)

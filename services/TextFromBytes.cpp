@@ -17,31 +17,10 @@ namespace
         return juce::String (juce::CharPointer_UTF32 (chars.data()));
     }
 
-    juce::juce_wchar decodeUtf8Sequence (const unsigned char* s, size_t length)
+    // Well-formed UTF-8 without NUL (checked by the caller) taken as it is.
+    juce::String textFromValidUtf8 (std::string_view bytes)
     {
-        switch (length)
-        {
-            case 1:  return s[0];
-            case 2:  return ((s[0] & 0x1fu) << 6) | (s[1] & 0x3fu);
-            case 3:  return ((s[0] & 0x0fu) << 12) | ((s[1] & 0x3fu) << 6) | (s[2] & 0x3fu);
-            default: return ((s[0] & 0x07u) << 18) | ((s[1] & 0x3fu) << 12) | ((s[2] & 0x3fu) << 6) | (s[3] & 0x3fu);
-        }
-    }
-
-    // Up to the first NUL; nothing when a sequence is malformed.
-    std::optional<Characters> decodeUtf8 (std::string_view bytes)
-    {
-        Characters chars;
-        chars.reserve (bytes.size());
-        while (! bytes.empty() && bytes[0] != '\0')
-        {
-            const auto length = platform::utf8SequenceLength (bytes);
-            if (length == 0)
-                return std::nullopt;
-            chars.push_back (decodeUtf8Sequence (reinterpret_cast<const unsigned char*> (bytes.data()), length));
-            bytes.remove_prefix (length);
-        }
-        return chars;
+        return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
     }
 
     juce::juce_wchar windows1252Character (unsigned char byte)
@@ -104,7 +83,7 @@ std::optional<juce::String> textFromUtf8 (std::string_view bytes)
 {
     if (! platform::isValidUtf8Text (bytes))
         return std::nullopt;
-    return textFromCharacters (*decodeUtf8 (bytes));
+    return textFromValidUtf8 (bytes);
 }
 
 juce::String textFromData (const void* data, size_t size)
@@ -120,8 +99,10 @@ juce::String textFromData (const void* data, size_t size)
     if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
         text.remove_prefix (3);
 
-    if (auto chars = decodeUtf8 (text))
-        return textFromCharacters (std::move (*chars));
+    text = text.substr (0, text.find ('\0'));
+
+    if (platform::isValidUtf8Text (text))
+        return textFromValidUtf8 (text);
     return textFromCharacters (decodeWindows1252 (text));
 }
 

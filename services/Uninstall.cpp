@@ -265,11 +265,6 @@ bool checkBundleRemovable (const juce::File& bundle, const std::vector<PluginFol
     return true;
 }
 
-UninstallRegistration findRegisteredUninstaller (const juce::String& displayName)
-{
-    return findRegisteredUninstaller (displayName, UninstallSystem::platformDefault());
-}
-
 UninstallRegistration findRegisteredUninstaller (const juce::String& displayName, const UninstallSystem& system)
 {
     if (! system.registrationNames || ! system.readRegistration)

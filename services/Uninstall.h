@@ -134,7 +134,6 @@ bool checkBundleRemovable (const juce::File& bundle, const std::vector<PluginFol
 
 /** The maker's registration whose display name is this product's (exactly, or followed by a blank
     and a version number), with a command; empty when there is none. */
-UninstallRegistration findRegisteredUninstaller (const juce::String& displayName);
 UninstallRegistration findRegisteredUninstaller (const juce::String& displayName, const UninstallSystem& system);
 
 /** Splits an uninstall command into its program (a leading quoted path, else the text before the

@@ -2,14 +2,19 @@
 
 #include "services/DataDirectory.h"
 #include "services/FileReplace.h"
-#include "services/Installer.h"
+#include "services/InstallerFolders.h"
 #include "services/Versions.h"
 
 namespace dock
 {
+bool isCompleteOffer (const AppUpdateInfo& offer)
+{
+    return offer.version.isNotEmpty() && offer.url.isNotEmpty() && offer.sha256.isNotEmpty();
+}
+
 int getUpdateStatus (const juce::String& runningVersion, const AppUpdateInfo& offer)
 {
-    if (offer.version.isEmpty() || offer.url.isEmpty() || offer.sha256.isEmpty())
+    if (! isCompleteOffer (offer))
         return updateStatus::unknown;
 
     if (offer.minSupported.isNotEmpty() && compareVersions (runningVersion, offer.minSupported) < 0)
@@ -26,16 +31,6 @@ juce::File getUpdateDirectory()
     return getDataSubDirectory (dataNames::update);
 }
 
-void revealInFileManager (const juce::File& file)
-{
-    file.revealToUser();
-}
-
-bool deliverToDownloads (const juce::File& file)
-{
-    return deliverToDownloads (file, revealInFileManager);
-}
-
 bool deliverToDownloads (const juce::File& file, const FileRevealer& reveal)
 {
     return deliverToFolder (file, getUserDownloadsDirectory(), reveal);
@@ -43,19 +38,12 @@ bool deliverToDownloads (const juce::File& file, const FileRevealer& reveal)
 
 bool deliverToFolder (const juce::File& file, const juce::File& folder, const FileRevealer& reveal)
 {
-    // Without a file there is no name: the destination would be the folder itself, which the copy
-    // would try to delete first.
-    if (! file.existsAsFile() || folder == juce::File())
-        return false;
-
-    const auto destination = folder.getChildFile (file.getFileName());
-    destination.getParentDirectory().createDirectory();
-
-    if (! copyFileReplacing (file, destination))
+    const auto copy = copyIntoFolder (file, folder);
+    if (copy == juce::File())
         return false;
 
     if (reveal)
-        reveal (destination);
+        reveal (copy);
     return true;
 }
 

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "services/Catalog.h"
-
-#include <functional>
+#include "services/FileRevealer.h"
 
 namespace dock
 {
@@ -27,25 +26,24 @@ namespace updateTexts
     inline const char* const couldNotStart = "Could not start the installer";
 } // namespace updateTexts
 
+/** True when the offer names its version, its address and its digest: without any of them there
+    is nothing to compare or to fetch. */
+bool isCompleteOffer (const AppUpdateInfo& offer);
+
 /** The update status (one of updateStatus) of an offer for the running version. */
 int getUpdateStatus (const juce::String& runningVersion, const AppUpdateInfo& offer);
 
 /** The data folder's child "update", created whenever it is asked for (failure ignored). */
 juce::File getUpdateDirectory();
 
-/** Shows a file selected in the file manager. */
-using FileRevealer = std::function<void (const juce::File&)>;
-
-/** juce::File::revealToUser. */
-void revealInFileManager (const juce::File& file);
-
-/** Copies the file into the user's Downloads folder, replacing a file of the same name, and shows
-    the copy there at once; the file itself stays. False when the copy fails. */
-bool deliverToDownloads (const juce::File& file);
+/** Copies the file into the user's Downloads folder, replacing a file of the same name only once
+    the copy is complete, and shows the copy there at once; the file itself stays. False when the
+    copy fails, with a same-named file in Downloads as it was. */
 bool deliverToDownloads (const juce::File& file, const FileRevealer& reveal);
 
-/** The same delivery into a given folder. False, touching nothing, when the file is not an existing
-    file or no folder is given (the empty path would put the copy at the root of the drive). */
+/** The same delivery into a given folder (copyIntoFolder). False, touching nothing, when the file
+    is not an existing file or no folder is given (the empty path would put the copy at the root of
+    the drive). */
 bool deliverToFolder (const juce::File& file, const juce::File& folder, const FileRevealer& reveal);
 
 /** Deletes every ".pkg" or ".exe" file (any letter case) lying directly in the folder; other files

@@ -1,25 +1,17 @@
-// Installer jobs, the manager's update, the notice banner and the help dialog.
+// Painting installer jobs, the manager's update, the notice banner and the help dialog.
 //
 // The host runs one installer job at a time: a product's installer download or the manager's own
-// update. The page starts product jobs from the row and card buttons, polls the host's install
-// state while a job runs, paints the job into its row (or into the update button and panel) and
-// holds the final text for a while before dropping it.
+// update. This module paints the job into its row (or into the update button and panel); starting,
+// polling and holding jobs is the view's (`page/view.js`), which hands in what the buttons here need.
 import { ui, el, byId, call, IS_WINDOWS, OS_NAME } from "./shared.js";
-import { refresh, render } from "./list.js";
-
-/** Product id under which the host runs the manager's own update. */
-export const MANAGER = "vanto-manager";
-
-const POLL_MS = 250;
-const HOLD_MS = { short: 6000, failed: 20000, delivered: 120000 };
-const MIB = 1048576;
+import {
+  MANAGER, BANNERS, textOf, isObject, cacheAddress, runs, isManagerJob, jobText, jobShort, jobProgress,
+  failureRecord, hintText,
+} from "./rules.js";
 
 const TEXT = {
-  couldNotStart: "Could not start",
   updateFailed: "Update failed",
   handOverFailed: "Could not start the installer",
-  notCompleted: "Installation did not complete. Use Download and run the installer yourself.",
-  failed: "Failed",
   updateRequired: "Update required",
   updateAvailable: "New update available",
   updateTitle: "Update to ",
@@ -34,190 +26,17 @@ const TEXT = {
   cancel: "Cancel",
   close: "Close",
   skip: "Skip",
-  catalogue: "Catalogue ",
   helpFoot: "VANTO PLUGDOCK ",
 };
 
-const STAGE_TEXT = {
-  verifying: "Checking the download",
-  checking: "Checking the signature",
-  installing: "Installer is running",
-  cancelled: "Cancelled",
-};
-
-// ---- small readers for outside values: a wrong type reads as empty ----
-
-const str = (v) => (typeof v === "string" ? v : "");
-const num = (v, fallback) => (typeof v === "number" && Number.isFinite(v) ? v : fallback);
-const offer = () => (ui.state && typeof ui.state.appUpdate === "object" && ui.state.appUpdate) || {};
-const notice = () => (ui.state && typeof ui.state.notice === "object" && ui.state.notice) || null;
-const isManagerJob = (j) => !!j && j.product === MANAGER;
+const str = textOf;
+const offer = () => (isObject(ui.state) && isObject(ui.state.appUpdate) && ui.state.appUpdate) || {};
+const notice = () => (isObject(ui.state) && isObject(ui.state.notice) && ui.state.notice) || null;
 const managerJob = () => (isManagerJob(ui.job) ? ui.job : null);
-const runs = (j) => !!j && j.running === true;
 
 /** Writes a text only when it differs, so polling doesn't touch unchanged nodes. */
 function setText(node, text) {
   if (node && node.textContent !== text) node.textContent = text;
-}
-
-const percent = (fraction) => Math.round(fraction * 100);
-const mib = (bytes) => (num(bytes, 0) / MIB).toFixed(1);
-
-// ---- job texts ----
-
-/** The long text of a job, shown in its row and in the update panel. */
-export function jobText(j) {
-  if (!j) return "";
-  const stage = j.stage;
-  if (stage === "downloading") {
-    let text = "Downloading";
-    const fraction = num(j.fraction, -1);
-    if (fraction >= 0) text += " · " + percent(fraction) + "%";
-    if (num(j.total, 0) > 0) text += " · " + mib(j.received) + "/" + mib(j.total) + " MB";
-    const attempt = num(j.attempt, 0);
-    if (attempt > 1) text += " · try " + attempt;
-    return text;
-  }
-  if (Object.prototype.hasOwnProperty.call(STAGE_TEXT, stage)) return STAGE_TEXT[stage];
-  if (stage === "failed") return str(j.error) || str(j.message) || TEXT.failed;
-  return str(j.message);
-}
-
-/** The short text of a job, shown on the header's update button. */
-export function jobShort(j) {
-  if (!j) return "…";
-  switch (j.stage) {
-    case "downloading": {
-      const fraction = num(j.fraction, -1);
-      return fraction >= 0 ? percent(fraction) + " %" : "Loading";
-    }
-    case "verifying":
-    case "checking":
-      return "Checking";
-    case "failed":
-      return "Failed";
-    default:
-      return "…";
-  }
-}
-
-/** The current job when it belongs to the product, else null. */
-export function jobFor(p) {
-  return ui.job && p && p.id && ui.job.product === p.id ? ui.job : null;
-}
-
-// ---- records made by the page ----
-
-function failureRecord(product, answer, fallback) {
-  const error = answer && typeof answer === "object" ? str(answer.error) : "";
-  return { product, stage: "failed", running: false, error: error || fallback };
-}
-
-function startedRecord(product) {
-  return { product, stage: "downloading", running: true, fraction: -1, received: 0, total: 0, attempt: 1 };
-}
-
-/** Shows a job until its hold ends; a record replaced in the meantime is left alone. */
-function holdJob(record, ms) {
-  setTimeout(() => {
-    if (ui.job !== record) return;
-    ui.job = null;
-    render();
-  }, ms);
-}
-
-// ---- product actions ----
-
-/** Runs a row or card action for a product: "landing", "cancel", "install" or "download". */
-export async function act(p, what) {
-  if (!p || typeof p !== "object") return;
-  if (what === "landing") {
-    const url = str(p.landingUrl) || str(p.shopUrl);
-    if (url) await call("openUrl", url);
-    return;
-  }
-  if (what === "cancel") {
-    await call("cancelInstall", p.id);
-    return;
-  }
-  if (what !== "install" && what !== "download") return;
-
-  const answer = await call(what === "install" ? "startInstall" : "startDownload", p.id);
-  if (!answer || !answer.ok) {
-    const record = failureRecord(p.id, answer, TEXT.couldNotStart);
-    ui.job = record;
-    render();
-    holdJob(record, HOLD_MS.short);
-    return;
-  }
-  ui.job = startedRecord(p.id);
-  render();
-  startPolling();
-}
-
-// ---- polling ----
-
-/** Polls the host's install state every 250 ms; there is only ever one poller. */
-export function startPolling() {
-  if (ui.pollTimer) return;
-  ui.pollTimer = setInterval(pollOnce, POLL_MS);
-}
-
-function stopPolling() {
-  if (!ui.pollTimer) return;
-  clearInterval(ui.pollTimer);
-  ui.pollTimer = null;
-}
-
-// Ticks don't wait for each other: with a slow host several answers are in flight, and each one
-// is handled on its own. A final answer arriving after the timer stopped settles the job again,
-// to the same effect.
-async function pollOnce() {
-  const state = await call("getInstallState");
-  if (!state || typeof state !== "object") return;
-  ui.job = state;
-  if (runs(state)) {
-    paintJob();
-    return;
-  }
-  stopPolling();
-  await refresh();
-  settleJob();
-}
-
-const productInState = (id) => (Array.isArray(ui.state.products) ? ui.state.products : [])
-  .find((p) => p && p.id === id);
-
-/** After a job ended and the state was refreshed: rewrite, select and hold its final state. */
-function settleJob() {
-  let j = ui.job;
-  if (!j || runs(j)) return; // a new job started meanwhile; its own polling settles it
-
-  if (j.stage === "done" && !str(j.delivered)) {
-    const p = productInState(j.product);
-    if (p && !(p.installed === true && p.update !== true)) {
-      j = { ...j, stage: "failed", running: false, error: TEXT.notCompleted };
-      ui.job = j;
-    }
-  }
-
-  if (j.stage === "failed" && !str(j.delivered) && str(j.product) && j.product !== MANAGER) {
-    ui.failedInstall.add(j.product);
-    if (ui.picked !== j.product) {
-      ui.picked = j.product;
-      ui.askRemove = null;
-      ui.removePlan = null;
-    }
-    render();
-  }
-
-  holdJob(j, holdFor(j));
-}
-
-function holdFor(j) {
-  if (j.stage === "failed") return HOLD_MS.failed;
-  if (str(j.delivered) && IS_WINDOWS) return HOLD_MS.delivered;
-  return HOLD_MS.short;
 }
 
 // ---- painting a job ----
@@ -248,7 +67,7 @@ export function paintJob() {
     span.classList.toggle("warn", j.stage === "failed");
   }
   row.classList.toggle("busy", runs(j));
-  const prog = String(Math.max(0, Math.min(1, num(j.fraction, -1) >= 0 ? j.fraction : 0)));
+  const prog = String(jobProgress(j));
   if (row.style.getPropertyValue("--prog") !== prog) row.style.setProperty("--prog", prog);
 }
 
@@ -280,7 +99,7 @@ function updPhase() {
     return { status: TEXT.applying, warn: false, prog: 1, skip: null, go: null };
   }
   if (runs(job)) {
-    const prog = job.stage === "downloading" ? Math.max(0, num(job.fraction, 0)) : 1;
+    const prog = job.stage === "downloading" ? jobProgress(job) : 1;
     return { status: jobText(job), warn: false, prog, skip: TEXT.cancel, go: null };
   }
   if (job && job.stage === "failed") {
@@ -300,7 +119,7 @@ function showButton(button, label) {
 }
 
 /** Paints the update panel over the display; hidden unless it was opened. */
-export function paintUpd() {
+function paintUpd() {
   const panel = byId("upd");
   if (!panel) return;
   panel.hidden = !ui.updOpen;
@@ -314,12 +133,12 @@ export function paintUpd() {
     sub.classList.toggle("warn", phase.warn);
   }
   const bar = byId("updBar");
-  if (bar) bar.style.setProperty("--prog", String(Math.min(1, phase.prog)));
+  if (bar) bar.style.setProperty("--prog", String(phase.prog));
   showButton(byId("updSkip"), phase.skip);
   showButton(byId("updGo"), phase.go);
 }
 
-async function onUpdateButton() {
+async function onUpdateButton(startPolling) {
   ui.updOpen = true;
   ui.updApplying = false;
   paintUpd();
@@ -337,7 +156,7 @@ async function onUpdateButton() {
   startPolling();
 }
 
-async function onUpdSkip() {
+async function onUpdSkip(refresh) {
   if (runs(managerJob())) await call("cancelInstall", MANAGER);
   await call("skipAppUpdate");
   ui.updOpen = false;
@@ -356,17 +175,17 @@ async function onUpdGo() {
   paintUpd();
 }
 
-/** Wires the header's update button. */
-export function wireUpdateButton() {
+/** Wires the header's update button; a started update is polled by `startPolling`. */
+export function wireUpdateButton(startPolling) {
   const button = byId("appUpd");
-  if (button) button.addEventListener("click", onUpdateButton);
+  if (button) button.addEventListener("click", () => onUpdateButton(startPolling));
 }
 
-/** Wires the update panel's two buttons. */
-export function wireUpdatePanel() {
+/** Wires the update panel's two buttons; closing the panel ends with `refresh`. */
+export function wireUpdatePanel(refresh) {
   const skip = byId("updSkip");
   const go = byId("updGo");
-  if (skip) skip.addEventListener("click", onUpdSkip);
+  if (skip) skip.addEventListener("click", () => onUpdSkip(refresh));
   if (go) go.addEventListener("click", onUpdGo);
 }
 
@@ -378,7 +197,7 @@ export function paintNotice() {
   const image = byId("bannerImg");
   if (!banner || !image) return;
   const n = notice();
-  const address = n ? str(n.image) : "";
+  const address = n ? cacheAddress(n.image, BANNERS, document.baseURI) : "";
   if (!address) {
     banner.hidden = true;
     ui.bannerShown = "";
@@ -392,8 +211,8 @@ export function paintNotice() {
   banner.hidden = false;
 }
 
-/** Wires the banner's click (its link) and its cross (dismiss). */
-export function wireBanner() {
+/** Wires the banner's click (its link) and its cross (dismiss, then `refresh`). */
+export function wireBanner(refresh) {
   const banner = byId("banner");
   const cross = byId("bannerX");
   if (banner) {
@@ -415,18 +234,44 @@ export function wireBanner() {
 
 // ---- help dialog and footer hint ----
 
-/** Opens the help dialog with the support address and the version line. */
-export function openHelp() {
+// While the dialog is open, focus stays inside it; when it closes, focus goes back to where it was.
+let focusBeforeHelp = null;
+
+const helpControls = () => {
+  const backdrop = byId("helpBackdrop");
+  return backdrop ? Array.from(backdrop.querySelectorAll("button, input")).filter((n) => !n.disabled) : [];
+};
+
+/** Opens the help dialog with the support address and the version line, and moves focus into it. */
+function openHelp() {
   const mail = byId("helpMail");
   if (mail) mail.value = str(ui.state.supportMail);
   setText(byId("helpFoot"), TEXT.helpFoot + str(ui.state.appVersion) + " · " + OS_NAME.toUpperCase());
   const backdrop = byId("helpBackdrop");
-  if (backdrop) backdrop.classList.add("open");
+  if (!backdrop || helpIsOpen()) return;
+  focusBeforeHelp = document.activeElement;
+  backdrop.classList.add("open");
+  const first = helpControls()[0];
+  if (first) first.focus();
 }
 
-export function closeHelp() {
+function closeHelp() {
   const backdrop = byId("helpBackdrop");
-  if (backdrop) backdrop.classList.remove("open");
+  if (!backdrop || !helpIsOpen()) return;
+  backdrop.classList.remove("open");
+  const back = focusBeforeHelp;
+  focusBeforeHelp = null;
+  if (back && back.isConnected && typeof back.focus === "function") back.focus();
+}
+
+/** Tab and Shift+Tab go round the dialog's own controls. */
+function keepFocusInHelp(event) {
+  const controls = helpControls();
+  if (controls.length === 0) return;
+  const at = controls.indexOf(document.activeElement);
+  const next = event.shiftKey ? (at <= 0 ? controls.length - 1 : at - 1) : (at + 1) % controls.length;
+  event.preventDefault();
+  controls[next].focus();
 }
 
 const helpIsOpen = () => {
@@ -471,12 +316,21 @@ export function wireHelp() {
     });
   }
   document.addEventListener("keydown", (event) => {
-    if (event.key === "Escape" && helpIsOpen()) closeHelp();
+    if (!helpIsOpen()) return;
+    if (event.key === "Escape") closeHelp();
+    else if (event.key === "Tab") keepFocusInHelp(event);
+  });
+  // Focus that reaches the page under the dialog anyway (a click on it, the window regaining
+  // focus) comes back into the dialog.
+  document.addEventListener("focusin", (event) => {
+    const backdrop = byId("helpBackdrop");
+    if (!helpIsOpen() || !backdrop || backdrop.contains(event.target)) return;
+    const first = helpControls()[0];
+    if (first) first.focus();
   });
 }
 
-/** The footer's catalogue date. */
+/** The footer's hint: the catalogue's date, or why the catalogue could not be refreshed. */
 export function hint() {
-  const fetchedAt = str(ui.state.fetchedAt);
-  setText(byId("hint"), fetchedAt ? TEXT.catalogue + fetchedAt.slice(0, 10) : "");
+  setText(byId("hint"), hintText(ui.state, ui.refreshNote));
 }

@@ -1,11 +1,11 @@
 // The scene in the header's display and the creatures that stand for the products.
 // Everything here moves in steps: timers at TICK and stepped CSS animations, never per frame.
 import { ui, el, byId } from "./shared.js";
-import { visibleProducts, metaFor, selectProduct } from "./list.js";
+import { MASCOTS, visibleProducts, metaFor, textOf, idOf, nameOf, isInstalled, cacheAddress } from "./rules.js";
 
-export const TICK = 110;
-export const WALK_POSES = ["walkL", "stand", "walkR", "stand"];
-export const FIRE_X = 0.5;
+const TICK = 110;
+const WALK_POSES = ["walkL", "stand", "walkR", "stand"];
+const FIRE_X = 0.5;
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const SCENE_W = 520;
@@ -14,8 +14,6 @@ const FIRE_CX = 260;
 const GHOST_GAP = 52;
 const WING_MS = 90;
 const BLINK_MS = 140;
-// Mascot modules are served by the program's own cache; nothing else is ever imported.
-const MASCOT_PREFIX = "/mascots/";
 
 const rnd = (a, b) => a + Math.random() * (b - a);
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
@@ -160,53 +158,125 @@ export function seedScene() {
 // The stage
 
 const display = () => byId("display");
-const stageWidth = () => display()?.clientWidth || SCENE_W;
-const ghostsOnStage = () => [...ui.beings.values()].filter((b) => b.ghost).length;
+/** The address of a file in the program's own mascot folder, else "". */
+const ownMascot = (address) => cacheAddress(address, MASCOTS, document.baseURI);
+
+/** What every creature of the current stage shares: the display's width, read once per build, and
+    the number of ghosts standing at the right. */
+const stage = { width: SCENE_W, ghosts: 0 };
+
+/** One timer for all creatures that step at the same pace: a stage of many creatures wakes the page
+    once per step, not once per creature. A creature joins while it moves and leaves when it stops. */
+class Beat {
+  constructor(ms) {
+    this.ms = ms;
+    this.steps = new Set();
+    this.handle = null;
+  }
+
+  join(step) {
+    this.steps.add(step);
+    if (this.handle === null) this.handle = setInterval(() => this.steps.forEach((s) => s()), this.ms);
+  }
+
+  leave(step) {
+    this.steps.delete(step);
+    if (this.steps.size > 0 || this.handle === null) return;
+    clearInterval(this.handle);
+    this.handle = null;
+  }
+}
+
+const walkBeat = new Beat(TICK);
+const wingBeat = new Beat(WING_MS);
 
 function stageKeyOf(products) {
-  return products.map((p) => [p.id, p.mascotModule ?? "", !!p.installed].join(":")).join("|");
+  return products.map((p) => [idOf(p), textOf(p.mascotModule), isInstalled(p)].join(":")).join("|");
 }
 
 /** The mascot module's drawing function, or null when it can't be loaded or has none. */
 async function loadDraw(address) {
-  if (typeof address !== "string" || !address.startsWith(MASCOT_PREFIX)) return null;
+  const own = ownMascot(address);
+  if (!own) return null;
   try {
-    const module = await import(address);
+    const module = await import(own);
     return typeof module.poseSvg === "function" ? module.poseSvg : null;
   } catch (e) {
     return null;
   }
 }
 
-/** Puts the visible products on the stage as creatures; unchanged products keep their creatures. */
-export async function buildStage() {
+/** The drawing function of each product's module, in product order (null without one). */
+async function loadDraws(products) {
+  const loads = new Map();
+  for (const p of products) {
+    const address = textOf(p.mascotModule);
+    if (address && !loads.has(address)) loads.set(address, loadDraw(address));
+  }
+  const byAddress = new Map();
+  for (const [address, load] of loads) byAddress.set(address, await load);
+  return products.map((p) => byAddress.get(textOf(p.mascotModule)) || null);
+}
+
+function clearStage() {
+  for (const being of ui.beings.values()) being.destroy();
+  ui.beings.clear();
+  stage.ghosts = 0;
+}
+
+function enterStage(id, being) {
+  const replaced = ui.beings.get(id); // an id listed twice keeps one creature
+  if (replaced) {
+    replaced.destroy();
+    if (replaced.ghost) stage.ghosts -= 1;
+  }
+  ui.beings.set(id, being);
+  if (being.ghost) stage.ghosts += 1;
+}
+
+/** Measures every bubble in one pass once the creatures are in, then places them: one layout for the
+    whole stage instead of one per creature. */
+function measureBubbles(beings) {
+  const widths = beings.map((being) => being.say.offsetWidth);
+  beings.forEach((being, i) => being.sizeSay(widths[i]));
+}
+
+// What a click on a creature does: given by the list's owner with each build.
+let selectProduct = () => {};
+
+/** Puts the visible products on the stage as creatures; unchanged products keep their creatures.
+    A click on a creature runs `select` with its product id. */
+export async function buildStage(select) {
   const host = display();
   if (!host) return;
-  const products = visibleProducts();
+  selectProduct = select;
+  const products = visibleProducts(ui.state);
   const key = stageKeyOf(products);
   if (key === ui.stageKey) return;
   ui.stageKey = key;
   const gen = ++ui.stageGen;
-  for (const being of ui.beings.values()) being.destroy();
-  ui.beings.clear();
+  clearStage();
 
   const w = host.clientWidth || SCENE_W;
-  const ghosts = products.filter((p) => !p.installed).length;
+  stage.width = w;
+  const ghosts = products.filter((p) => !isInstalled(p)).length;
+  // Every module is loaded first, each address once; then the whole stage is built in one go, so no
+  // frame or creature step runs between two creatures of a build.
+  const draws = await loadDraws(products);
+  if (gen !== ui.stageGen) return;
   let gx = w - 40;
-  for (const p of products) {
-    const draw = p.mascotModule ? await loadDraw(p.mascotModule) : null;
-    if (gen !== ui.stageGen) return;
+  for (const [i, p] of products.entries()) {
+    const draw = draws[i];
     let x;
-    if (p.installed) {
+    if (isInstalled(p)) {
       x = rnd(60, Math.max(80, w - 80 - GHOST_GAP * ghosts));
     } else {
       x = gx;
       gx -= GHOST_GAP;
     }
-    const being = draw && p.mascotMotion === "fly" ? new Flyer(p, draw, x, rnd(14, 44)) : new Walker(p, draw, x);
-    ui.beings.get(p.id)?.destroy(); // an id listed twice keeps one creature
-    ui.beings.set(p.id, being);
+    enterStage(idOf(p), draw && p.mascotMotion === "fly" ? new Flyer(p, draw, x, rnd(14, 44)) : new Walker(p, draw, x));
   }
+  measureBubbles([...ui.beings.values()]);
   for (const [id, being] of ui.beings) being.setSelected(id === ui.picked);
 }
 
@@ -220,10 +290,32 @@ const DRAWING_ELEMENTS = new Set([
   "use", "linearGradient", "radialGradient", "stop", "clipPath", "mask",
 ]);
 
-// An event handler, or a reference that leads out of the drawing (a link, or url() that is not #id).
+// The only functions a drawing's attribute values may call: colours, transforms and arithmetic.
+// Everything else is dropped, since url(), image(), image-set(), cross-fade(), element() and the
+// like can load a resource. url() is kept only for a part of the drawing itself ("#id").
+const PAINT_FUNCTIONS = new Set([
+  "rgb", "rgba", "hsl", "hsla", "hwb", "calc", "matrix", "translate", "translatex", "translatey", "scale",
+  "scalex", "scaley", "rotate", "skewx", "skewy",
+]);
+const CALL = /([\w-]*)\(/g;
+const INNER_REFERENCE = /^url\(\s*(['"]?)#[\w.:-]*\1\s*\)/i;
+
+/** A value that could load a resource: an escape or an at-rule (either can hide anything), or a
+    call of any function but the paint functions and url() of a part of the drawing. */
+function mayLoad(value) {
+  if (/[\\@]/.test(value)) return true;
+  for (const call of value.matchAll(CALL)) {
+    const name = call[1].toLowerCase();
+    if (name === "url" ? !INNER_REFERENCE.test(value.slice(call.index)) : !PAINT_FUNCTIONS.has(name)) return true;
+  }
+  return false;
+}
+
+// An event handler, a reference that leads out of the drawing, or a value that may load something.
 const leavesTheDrawing = ({ name, value }) => /^on/i.test(name)
   || (/(^|:)href$/i.test(name) && !value.trim().startsWith("#"))
-  || /url\(\s*(?!['"]?\s*#)/i.test(value);
+  || /(^|:)base$/i.test(name)
+  || mayLoad(value);
 
 function keepDrawingOnly(node) {
   for (const child of [...node.children]) {
@@ -247,40 +339,67 @@ function drawingFrom(markup) {
   return document.importNode(root, true);
 }
 
+// A module answers the same few pictures over and over (poses or wing frames, with and without the
+// blink): each is parsed and cut down once per module and copied after that.
+const PICTURES_KEPT = 32;
+const pictures = new WeakMap();
+
+function drawingOf(draw, markup) {
+  let kept = pictures.get(draw);
+  if (!kept) pictures.set(draw, (kept = new Map()));
+  if (!kept.has(markup)) {
+    if (kept.size >= PICTURES_KEPT) kept.clear(); // a module that never repeats itself gains nothing here
+    kept.set(markup, drawingFrom(markup));
+  }
+  const drawing = kept.get(markup);
+  return drawing ? drawing.cloneNode(true) : null;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The creatures
 
+/** Sets a style property only when it changes. */
+function setStyle(node, name, value) {
+  if (node.style[name] !== value) node.style[name] = value;
+}
+
 /** A product's creature: walks to and fro, idles, blinks; a ghost (not installed) stands still. */
-export class Walker {
+class Walker {
   constructor(p, draw, x, y = 0) {
-    this.id = p.id;
-    this.name = p.name || p.id;
+    this.id = idOf(p);
+    this.name = nameOf(p);
     this.draw = draw || null;
     this.x = x;
     this.y = y;
     this.dir = 1;
     this.target = x;
-    this.ghost = !p.installed;
+    this.ghost = !isInstalled(p);
     this.blink = false;
     this.step = 0;
     this.state = "idle";
     this.timers = new Set();
-    this.intervals = new Set();
+    this.beats = new Map();
     this.dead = false;
+    this.picture = null;
+    this.sayWidth = 0; // not measured yet
 
     this.shadow = el("div", "shadow");
     this.spot = el("div", "spot");
     this.node = el("div", this.ghost ? "being ghost" : "being");
     this.inner = el("div", "inner");
     this.inner.style.animationDelay = `-${rnd(0, 1.1).toFixed(2)}s`;
-    if (!this.draw && p.mascot) this.inner.append(staticImage(p.mascot));
+    const image = this.draw ? "" : ownMascot(p.mascot);
+    if (image) this.inner.append(staticImage(image));
     this.node.append(this.inner);
     this.say = el("div", "say");
     this.speak(p);
 
     display().append(this.shadow, this.spot, this.node, this.say);
     this.node.addEventListener("click", () => selectProduct(this.id));
-    this.node.addEventListener("pointerenter", () => this.say.classList.add("on"));
+    this.node.addEventListener("pointerenter", () => {
+      if (!this.sayWidth) this.sizeSay(this.say.offsetWidth); // entered while its stage is still being built
+      this.say.classList.add("on");
+    });
     this.node.addEventListener("pointerleave", () => {
       if (ui.picked !== this.id) this.say.classList.remove("on");
     });
@@ -299,28 +418,32 @@ export class Walker {
   }
 
   width() {
-    return stageWidth();
+    return stage.width;
   }
 
   speak(p) {
     this.say.replaceChildren(
       el("div", "say-name", this.name),
-      el("div", "say-meta", metaFor(p, false)),
+      el("div", "say-meta", metaFor(p, null)),
       el("i", "tail-o"),
       el("i", "tail-i"));
   }
 
-  /** Draws the mascot with the given options; a drawing that fails keeps the last picture. */
+  /** Draws the mascot with the given options; a drawing that fails keeps the last picture, and the
+      same picture again changes nothing. */
   paint(opts) {
     if (!this.draw) return;
-    let drawing;
+    let markup;
     try {
-      const markup = this.draw(opts);
-      drawing = typeof markup === "string" ? drawingFrom(markup) : null;
+      markup = this.draw(opts);
     } catch (e) {
       return;
     }
-    if (drawing) this.inner.replaceChildren(drawing);
+    if (typeof markup !== "string" || markup === this.picture) return;
+    const drawing = drawingOf(this.draw, markup);
+    if (!drawing) return;
+    this.inner.replaceChildren(drawing);
+    this.picture = markup;
   }
 
   render() {
@@ -329,20 +452,27 @@ export class Walker {
   }
 
   place() {
-    this.node.style.left = `${this.x - 22}px`;
-    this.node.style.transform = `scaleX(${this.dir})`;
-    this.spot.style.left = `${this.x - 15}px`;
-    this.shadow.style.left = `${this.x - 15}px`;
+    setStyle(this.node, "left", `${this.x - 22}px`);
+    setStyle(this.node, "transform", `scaleX(${this.dir})`);
+    setStyle(this.spot, "left", `${this.x - 15}px`);
+    setStyle(this.shadow, "left", `${this.x - 15}px`);
     this.placeSay(this.x);
+  }
+
+  /** Takes the bubble's measured width (its text never changes) and places the bubble by it. */
+  sizeSay(width) {
+    this.sayWidth = width;
+    this.place();
   }
 
   /** Keeps the bubble inside the display with its tail pointing at x. */
   placeSay(x, top) {
-    const w = this.say.offsetWidth || 60;
+    const w = this.sayWidth || 60;
     const left = Math.max(3, Math.min(x - w / 2, this.width() - w - 3));
-    this.say.style.left = `${left}px`;
-    if (top !== undefined) this.say.style.top = `${top}px`;
-    this.say.style.setProperty("--tail", `${clamp(x - left, 8, w - 8)}px`);
+    setStyle(this.say, "left", `${left}px`);
+    if (top !== undefined) setStyle(this.say, "top", `${top}px`);
+    const tail = `${clamp(x - left, 8, w - 8)}px`;
+    if (this.say.style.getPropertyValue("--tail") !== tail) this.say.style.setProperty("--tail", tail);
   }
 
   later(fn, ms) {
@@ -354,16 +484,19 @@ export class Walker {
     this.timers.add(handle);
   }
 
-  every(fn, ms) {
-    if (this.dead) return null;
-    const handle = setInterval(fn, ms);
-    this.intervals.add(handle);
-    return handle;
+  /** Steps with every beat of the shared timer until `stopBeat`. */
+  onBeat(beat, step) {
+    if (this.dead) return;
+    this.stopBeat(beat);
+    this.beats.set(beat, step);
+    beat.join(step);
   }
 
-  stopEvery(handle) {
-    clearInterval(handle);
-    this.intervals.delete(handle);
+  stopBeat(beat) {
+    const step = this.beats.get(beat);
+    if (!step) return;
+    this.beats.delete(beat);
+    beat.leave(step);
   }
 
   scheduleIdle() {
@@ -373,7 +506,7 @@ export class Walker {
   }
 
   startWalk() {
-    const g = ghostsOnStage();
+    const g = stage.ghosts;
     const zone = g > 0 ? 40 + GHOST_GAP * g : 30;
     const w = this.width();
     const fire = w * FIRE_X;
@@ -393,16 +526,18 @@ export class Walker {
     this.dir = this.target > this.x ? 1 : -1;
     this.state = "walk";
     this.step = 0;
-    const walking = this.every(() => {
-      this.x += 2 * this.dir;
-      this.step += 1;
-      if (this.arrived()) {
-        this.stopEvery(walking);
-        this.scheduleIdle();
-      }
-      this.render();
-      this.place();
-    }, TICK);
+    this.onBeat(walkBeat, () => this.walkStep());
+  }
+
+  walkStep() {
+    this.x += 2 * this.dir;
+    this.step += 1;
+    if (this.arrived()) {
+      this.stopBeat(walkBeat);
+      this.scheduleIdle();
+    }
+    this.render();
+    this.place();
   }
 
   arrived() {
@@ -429,9 +564,8 @@ export class Walker {
   destroy() {
     this.dead = true;
     for (const handle of this.timers) clearTimeout(handle);
-    for (const handle of this.intervals) clearInterval(handle);
     this.timers.clear();
-    this.intervals.clear();
+    for (const beat of [...this.beats.keys()]) this.stopBeat(beat);
     this.shadow.remove();
     this.spot.remove();
     this.node.remove();
@@ -448,7 +582,7 @@ function staticImage(address) {
 }
 
 /** A creature that flies: flaps its wings, drifts across the whole display, its bubble below it. */
-export class Flyer extends Walker {
+class Flyer extends Walker {
   constructor(p, draw, x, y) {
     super(p, draw, x, y);
     this.targetY = y;
@@ -458,10 +592,10 @@ export class Flyer extends Walker {
     this.shadow.remove();
     this.say.classList.add("below");
     if (this.alive()) {
-      this.every(() => {
+      this.onBeat(wingBeat, () => {
         this.wing = (this.wing + 1) % 3;
         this.render();
-      }, WING_MS);
+      });
     }
     this.place();
   }
@@ -471,9 +605,9 @@ export class Flyer extends Walker {
   }
 
   place() {
-    this.node.style.left = `${this.x - 18}px`;
-    this.node.style.top = `${this.y}px`;
-    this.node.style.transform = `scaleX(${this.dir})`;
+    setStyle(this.node, "left", `${this.x - 18}px`);
+    setStyle(this.node, "top", `${this.y}px`);
+    setStyle(this.node, "transform", `scaleX(${this.dir})`);
     this.placeSay(this.x, this.y + 46);
   }
 
@@ -489,15 +623,17 @@ export class Flyer extends Walker {
     this.targetY = rnd(12, 48);
     this.dir = this.target > this.x ? 1 : -1;
     this.state = "walk";
-    const flying = this.every(() => {
-      this.x += 1.5 * this.dir;
-      this.y += this.y < this.targetY ? 0.8 : -0.8;
-      if (this.arrived()) {
-        this.stopEvery(flying);
-        this.scheduleIdle();
-      }
-      this.place();
-    }, TICK);
+    this.onBeat(walkBeat, () => this.walkStep());
+  }
+
+  walkStep() {
+    this.x += 1.5 * this.dir;
+    this.y += this.y < this.targetY ? 0.8 : -0.8;
+    if (this.arrived()) {
+      this.stopBeat(walkBeat);
+      this.scheduleIdle();
+    }
+    this.place();
   }
 
   setSelected(on) {

@@ -1,9 +1,13 @@
 // Shared state of the manager page and the few helpers every page module uses.
-// The page's modules are plain functions over this one object; nothing here reaches `window`.
+// The page's modules are plain functions over this one object; none keeps its state on `window`.
 import { getNativeFunction } from "juce-framework-frontend-mirror";
 import { platformFor } from "./platform.js";
 
 export const { IS_WINDOWS, OS_NAME, OS_NOUN } = platformFor(navigator.userAgent);
+
+/** The system's double-click interval: a control that has just taken another's place ignores
+    clicks this long, so the second click of a double click doesn't reach it. */
+export const DOUBLE_CLICK_MS = 500;
 
 /** Module-level state of the manager page, one field per variable of the page. */
 export const ui = {
@@ -19,6 +23,7 @@ export const ui = {
   updOpen: false,
   updApplying: false,
   bannerShown: "",
+  refreshNote: "",
   beings: new Map(),
   stageKey: "",
   stageGen: 0,

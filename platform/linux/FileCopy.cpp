@@ -1,6 +1,7 @@
 #include "platform/FileCopy.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,5 +90,10 @@ bool copyFile (const std::string& source, const std::string& destination)
     if (! ok)
         ::unlink (destination.c_str());
     return ok;
+}
+
+bool replaceFile (const std::string& replacement, const std::string& destination)
+{
+    return ::rename (replacement.c_str(), destination.c_str()) == 0;
 }
 } // namespace platform

@@ -1,43 +1,30 @@
 #include "platform/MailLauncher.h"
 
-#include <cerrno>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include "platform/linux/ChildProcess.h"
 
 namespace platform
 {
 namespace
 {
-/** Runs the program (looked up in PATH) with one argument and waits for it: its exit status, or
-    -1 when it could not be started. */
-int runWithArgument (const char* program, const std::string& argument)
+/** Starts the opener with the address; true unless it could not start or failed within the bound. */
+std::optional<bool> handOver (const char* opener, const std::string& address)
 {
-    std::string name (program);
-    std::string value (argument);
-    char* const arguments[] = { name.data(), value.data(), nullptr };
+    const auto child = linux_child::startWithArgument (opener, address);
+    if (! child)
+        return std::nullopt;
 
-    pid_t child = 0;
-    if (posix_spawnp (&child, program, nullptr, nullptr, arguments, environ) != 0)
-        return -1;
-
-    int status = 0;
-    while (waitpid (child, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-
-    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    // Some mail programs run in the foreground of xdg-email: still running after the bound
+    // means it took the address.
+    const auto status = linux_child::exitStatusWithin (*child, mailOpenerVerdictMs);
+    return ! status || *status == 0;
 }
 } // namespace
 
 bool openMailAddress (const std::string& mailtoAddress)
 {
-    auto status = runWithArgument ("xdg-email", mailtoAddress);
+    if (const auto taken = handOver ("xdg-email", mailtoAddress))
+        return *taken;
 
-    if (status < 0)
-        status = runWithArgument ("xdg-open", mailtoAddress);
-
-    return status == 0;
+    return handOver ("xdg-open", mailtoAddress).value_or (false);
 }
 } // namespace platform

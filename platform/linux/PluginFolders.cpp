@@ -16,6 +16,17 @@ namespace
         return name.size() > suffix.size()
                && strcasecmp (name.c_str() + (name.size() - suffix.size()), suffix.c_str()) == 0;
     }
+
+    // The listing's own type where the file system gives one; a link (followed) or an unknown
+    // type asks stat.
+    bool isFolder (const std::string& folder, const dirent& entry)
+    {
+        if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+            return entry.d_type == DT_DIR;
+
+        struct stat info {};
+        return stat ((folder + "/" + entry.d_name).c_str(), &info) == 0 && S_ISDIR (info.st_mode);
+    }
 } // namespace
 
 std::vector<PluginFolderEntry> pluginFolders()
@@ -41,9 +52,7 @@ std::vector<std::string> bundleFolderNames (const std::string& folder, const std
     while (const dirent* entry = readdir (listing))
     {
         const std::string name (entry->d_name);
-        struct stat info {};
-        if (endsWithIgnoringCase (name, suffix) && isValidUtf8Text (name)
-            && stat ((folder + "/" + name).c_str(), &info) == 0 && S_ISDIR (info.st_mode))
+        if (endsWithIgnoringCase (name, suffix) && isValidUtf8Text (name) && isFolder (folder, *entry))
             names.push_back (name);
     }
 

@@ -3,11 +3,14 @@
 Usage: test_app_lifecycle.py APP XCLOSE OUTPUT-FOLDER
 """
 import os
+import pwd
+import shutil
 import subprocess
 import sys
+import time
 import unittest
 
-from xsession import ProgramTestCase
+from xsession import ProgramTestCase, private_user_folders
 
 APP, XCLOSE, OUTPUT = sys.argv[1:4]
 STARS = b"*" * 58
@@ -40,6 +43,65 @@ class AppLifecycle(ProgramTestCase):
         self.assertEqual(len(self.x.find_windows(self.TITLE)), 1)
 
         self.assertLess(self.close_and_wait(window), 5.0, "closing an idle window must not wait on any limit")
+
+    def wait_for_windows(self, count, timeout=60):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            windows = self.x.find_windows(self.TITLE)
+            if len(windows) >= count:
+                return windows
+            time.sleep(0.2)
+        self.fail(f"{count} windows named {self.TITLE!r} did not show within {timeout} s")
+
+    def start_other_user(self, folders, *, preexec=None):
+        process = subprocess.Popen([self.APP], env=self.x.env(**folders), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, preexec_fn=preexec)
+        self.others.append(process)
+        return process
+
+    def end_quietly(self, process):
+        try:
+            self.assertEqual(process.wait(timeout=30), 0)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            self.fail("a second start of the same user did not end at once")
+
+    def test_each_user_has_one_copy(self):
+        """Another account (other user folders, then another uid) runs its own copy beside this
+        one; a second start of that account still ends quietly."""
+        self.others = []
+        self.addCleanup(lambda: [p.kill() for p in self.others if p.poll() is None])
+        self.start()
+
+        other_base, other = private_user_folders()
+        self.addCleanup(shutil.rmtree, other_base, True)
+        beside = self.start_other_user(other)
+        self.wait_for_windows(2)
+        self.end_quietly(self.start_other_user(other))
+        self.end_quietly(self.launch())
+        self.assertIsNone(beside.poll(), "the other user's copy must keep running")
+        self.assertEqual(len(self.x.find_windows(self.TITLE)), 2)
+
+        # Another uid: JUCE's machine-wide lock file of the first user would shut it out.
+        nobody = pwd.getpwnam("nobody")
+        uid_base, uid_folders = private_user_folders()
+        self.addCleanup(shutil.rmtree, uid_base, True)
+        uid_folders.update(XDG_CACHE_HOME=os.path.join(uid_folders["HOME"], ".cache"),
+                           XDG_RUNTIME_DIR=os.path.join(uid_base, "run"), USER="nobody", LOGNAME="nobody")
+        os.mkdir(uid_folders["XDG_RUNTIME_DIR"], 0o700)
+        os.chmod(uid_base, 0o755)
+        for folder, _, _ in os.walk(uid_base):
+            os.chown(folder, nobody.pw_uid, nobody.pw_gid)
+
+        def as_nobody():
+            os.setgroups([])
+            os.setgid(nobody.pw_gid)
+            os.setuid(nobody.pw_uid)
+
+        self.start_other_user(uid_folders, preexec=as_nobody)
+        self.wait_for_windows(3)
+        self.end_quietly(self.start_other_user(uid_folders, preexec=as_nobody))
+        self.assertEqual(len(self.x.find_windows(self.TITLE)), 3)
 
 
 if __name__ == "__main__":

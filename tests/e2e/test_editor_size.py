@@ -56,6 +56,10 @@ class EditorSize(ProgramTestCase):
             # One argument changes nothing; text is read as an integer (no number: 0, hence 320).
             ([invoke("setEditorSize", 900), invoke("setEditorSize", "wide", "700")], (320, 700)),
             ([invoke("setEditorSize", -5, 2401.9)], (320, 2400)),
+            # Numbers beyond any int, as the page's JSON.stringify writes them (2e20 as 21 digits):
+            # held inside int before the clamp, never wrapped or converted out of range.
+            ([invoke("setEditorSize", 2e20, 1e300)], (2400, 2400)),
+            ([invoke("setEditorSize", -1e300, "-99999999999999999999")], (320, 320)),
         ]
         for scripts, expected in steps:
             self.assertEqual(self.send_until(window, scripts, expected), expected)

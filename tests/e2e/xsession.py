@@ -140,9 +140,11 @@ class ProgramTestCase(unittest.TestCase):
         self.x.run("xdotool", "mousemove", "--window", str(window), str(int(x)), str(int(y)), "click", "1")
 
     def click_element(self, window, selector):
-        """A real pointer click on the centre of the page element that `selector` finds."""
+        """A real pointer click on the centre of the page element that `selector` finds, once it
+        takes clicks (a control that has just taken another's place ignores them for a moment)."""
         centre = self.page.wait_for(f"const e = document.querySelector({json.dumps(selector)});"
                                     " if (!e || !e.getClientRects().length) return null;"
+                                    " if (Number(e.dataset.quietUntil || 0) > performance.now()) return null;"
                                     " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];",
                                     what=f"element {selector}")
         self.click(window, *centre)

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto cache = dock::parseJsonDocument (cacheText);
     dock::CatalogSnapshot cached;
-    fuzz::require (dock::parseCatalog (juce::JSON::toString (cache.getProperty ("catalog", {})), cached),
+    fuzz::require (dock::parseCatalog (dock::jsonText (cache.getProperty ("catalog", {}), false), cached),
                    "the cache of an accepted catalogue loads");
     fuzz::require (describe (cached) == describe (fresh), "the cache gives back the same catalogue");
     return 0;

@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         dock::getMascotsDirectory().getChildFile ("m.svg").replaceWithText ("<svg/>");
         dock::getBannersDirectory().getChildFile ("b.svg").replaceWithText ("<svg/>");
         dock::getDataDirectory().getChildFile ("registry-cache.json").replaceWithText ("{}");
+        dock::getMascotsDirectory().getChildFile ("sub/x.svg").create();
+        dock::getMascotsDirectory().getChildFile ("sub/x.svg").replaceWithText ("nested");
         return true;
     }();
     (void) prepared;
@@ -20,9 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto path = fuzz::textOf (data, size);
     if (const auto served = serveUiResource (path))
     {
-        const auto name = path.upToFirstOccurrenceOf ("?", false, false);
-        fuzz::require (! name.contains (".."), "nothing above a cache folder is served");
-        fuzz::require (! name.contains ("registry-cache"), "only files in the caches are served");
+        // Escapes are decoded before the checks, so the path's text alone says little: what is
+        // served must be one of the page's files or a file lying directly in a cache.
+        const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (served->data.data()), (int) served->data.size());
+        fuzz::require (text != "{}", "nothing above a cache folder is served");
+        fuzz::require (text != "nested", "nothing below a cache folder is served");
     }
     return 0;
 }

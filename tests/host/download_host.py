@@ -25,6 +25,8 @@ all optional:
   announceLength    false: no Content-Length; the connection's end marks the body's end (true)
   closeAfterBytes   announce the full length, send only this many body bytes, then drop the
                     connection
+  stallAfterBytes   announce the full length, send only this many body bytes, then send
+                    nothing more and keep the connection open until the client goes away
   delayMs           wait this long before the status line
   trickleBytes      send the body in pieces of this many bytes ...
   trickleIntervalMs ... with this pause after each piece
@@ -43,6 +45,7 @@ import http.server
 import json
 import os
 import re
+import select
 import socket
 import ssl
 import sys
@@ -165,9 +168,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         if "closeAfterBytes" in route:
             self.drop_connection()
+        elif "stallAfterBytes" in route:
+            self.hold_silently()
 
     def send_body(self, body_file, route):
-        limit = route.get("closeAfterBytes")
+        limit = route.get("closeAfterBytes", route.get("stallAfterBytes"))
         piece = route.get("trickleBytes", 0) or CHUNK
         pause = route.get("trickleIntervalMs", 0) / 1000.0
         sent = 0
@@ -182,6 +187,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 sent += len(data)
                 if pause > 0:
                     time.sleep(pause)
+
+    def hold_silently(self):
+        """Sends nothing more until the client closes its end (or the handler's time is up)."""
+        self.dropped = True  # the body is not complete: no clean close either
+        self.wfile.flush()
+        deadline = time.monotonic() + self.timeout
+        while time.monotonic() < deadline:
+            readable, _, _ = select.select([self.connection], [], [], 0.2)
+            if readable:
+                return  # the client closed the connection or gave up on it
 
     def drop_connection(self):
         self.dropped = True

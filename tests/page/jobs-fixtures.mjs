@@ -1,23 +1,25 @@
 // Shared pieces of the jobs tests: a small catalogue, install states, and probes of the row,
 // the update button and the update panel.
 import { openPage, waitInPage } from "./harness.mjs";
+import { catalogueEntry, installStateOf, shaped, uiStateShape } from "./answers.mjs";
 
 export const MANAGER = "vanto-manager";
 export const DONE_TEXT = "Saved to Downloads. Double-click the installer in the Explorer window, then come back here.";
 export const NOT_COMPLETED = "Installation did not complete. Use Download and run the installer yourself.";
 
 export function product(id, extra = {}) {
-  return {
+  return shaped(catalogueEntry(), {
     id, name: id.toUpperCase(), tagline: "Tagline of " + id, mascot: "", mascotModule: "", mascotMotion: "",
     landingUrl: "", shopUrl: "", latest: "1.2.0", latestChannel: "stable", installed: false,
-    installedVersion: null, duplicate: false, conflict: false, update: false, locations: [], ...extra,
-  };
+    installedVersion: null, duplicate: false, conflict: false, update: false, locations: [],
+  }, extra, "catalogue entry");
 }
 
 export function uiState(extra = {}) {
-  return {
+  const shape = uiStateShape();
+  return shaped(shape, {
     products: [product("alpha"), product("beta")],
-    appUpdate: { state: "upToDate", version: "", released: "", size: 0, busy: false, ready: false, changelog: [] },
+    appUpdate: shaped(shape.appUpdate, { state: "upToDate", version: "", released: "", size: 0, busy: false, ready: false, changelog: [] }),
     notice: null,
     catalogReady: true,
     fetchedAt: "2026-09-21T16:54:04.123+02:00",
@@ -25,18 +27,13 @@ export function uiState(extra = {}) {
     buildStamp: "Sep 21 2026 16:54:04",
     downloadsUrl: "https://www.vanto.test/downloads#installers",
     supportMail: "support@vanto.test",
-    ...extra,
-  };
+  }, extra, "UI state");
 }
 
-/** An install state as the host reports it. */
+/** An install state as the host reports it: the program's own answer for the stage (running flag,
+    fraction) with the product and `extra` put in. */
 export function installState(productId, stage, extra = {}) {
-  const running = ["downloading", "verifying", "checking", "installing"].includes(stage);
-  return {
-    stage, running, product: productId, version: "1.2.0", file: "setup.exe", received: 0, total: -1,
-    fraction: stage === "done" ? 1 : -1, attempt: 1, message: "", error: "", delivered: "", exitCode: -1,
-    ...extra,
-  };
+  return { ...installStateOf(stage), product: productId, ...extra };
 }
 
 /** Opens the page on a paused clock with the given host answers and waits for the first list. */

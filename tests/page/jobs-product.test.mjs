@@ -199,6 +199,9 @@ test("Cancel sends the product's id; the cancelled state is held for 6 seconds",
     await waitForMeta(page, "alpha", "Downloading");
     await page.clock.runFor(250);
     await waitForMeta(page, "alpha", "Downloading · 25% · 2.5/10.0 MB");
+    // Cancel took Download's place: it takes clicks once the double-click interval has passed.
+    await page.clock.runFor(250);
+    await host.waitForAnswer("getInstallState", { count: 2 });
     await clickRowButton(page, "alpha", "Cancel");
     await host.waitForCall("cancelInstall");
     assert.deepEqual((await host.calls("cancelInstall")).map((c) => c.params), [["alpha"]]);

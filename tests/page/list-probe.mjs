@@ -3,38 +3,49 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { openPage, waitInPage } from "./harness.mjs";
+import { catalogueEntry, installedEntry, orphanEntry, shaped, uiStateShape } from "./answers.mjs";
 
 /** A Mac's web view: the page shows the other platform's texts. */
 export const MAC_AGENT = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)";
 
 /** A catalogue product as the host sends it; `over` replaces members. */
 export function product(id, over = {}) {
-  return {
+  return shaped(catalogueEntry(), {
     id, name: id.toUpperCase(), tagline: "", mascot: "", mascotModule: "", mascotMotion: "",
     landingUrl: "", shopUrl: "", latest: "1.0.0", latestChannel: "stable",
     installed: false, installedVersion: null, duplicate: false, conflict: false, update: false, locations: [],
-    ...over,
-  };
+  }, over, "catalogue entry");
 }
 
 /** An installed product; its locations are [format, scope, version] triples. */
 export function installed(id, version, locations = [["VST3", "User", version]], over = {}) {
+  const location = installedEntry().locations[0];
   return product(id, {
     installed: true, installedVersion: version,
-    locations: locations.map(([format, scope, v]) => ({ format, scope, version: v, path: `/p/${id}.vst3` })),
+    locations: locations.map(([format, scope, v]) => shaped(location, { format, scope, version: v, path: `/p/${id}.vst3` })),
     ...over,
   });
 }
 
 /** An installed group that no catalogue entry claims. */
 export function orphan(id, version) {
-  return { id, name: id.toUpperCase(), tagline: "", installed: true, installedVersion: version,
-           duplicate: false, conflict: false, update: false, orphan: true };
+  return shaped(orphanEntry(), { id, name: id.toUpperCase(), tagline: "", installed: true, installedVersion: version,
+                                 duplicate: false, conflict: false, update: false, orphan: true }, {}, "orphan entry");
 }
 
 export function uiState(products, over = {}) {
-  return { products, appUpdate: { state: "upToDate", version: "", ready: false }, notice: null,
-           catalogReady: true, fetchedAt: "", appVersion: "1.0.0", ...over };
+  const shape = uiStateShape();
+  return shaped(shape, { products, appUpdate: shaped(shape.appUpdate, { state: "upToDate", version: "", ready: false }),
+                         notice: null, catalogReady: true, fetchedAt: "", appVersion: "1.0.0" }, over, "UI state");
+}
+
+/** Waits until the card's button with this label takes clicks: one that has just taken another
+    button's place ignores them for the double-click interval. */
+export function cardButtonTakesClicks(page, label) {
+  return waitInPage(page, (label) => {
+    const button = Array.from(document.querySelectorAll("#list .pcard button")).find((b) => b.textContent === label);
+    return !!button && !(Number(button.dataset.quietUntil || 0) > performance.now());
+  }, label);
 }
 
 /** A mascot cache folder holding a small image for each id; removed when the process ends. */

@@ -4,7 +4,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { waitInPage } from "./harness.mjs";
 import {
-  clickRow, installed, markList, openList, product, readList, uiState, waitForRebuild, MAC_AGENT, waitForOpenCard,
+  cardButtonTakesClicks, clickRow, installed, markList, openList, product, readList, uiState, waitForRebuild, MAC_AGENT,
+  waitForOpenCard,
 } from "./list-probe.mjs";
 
 const ALPHA = installed("alpha", "1.2.0", [["VST3", "User", "1.2.0"]], { latest: "1.2.0", landingUrl: "https://vanto.example/a" });
@@ -19,6 +20,7 @@ async function openAlphaCard(options = {}) {
 
 async function pressCardButton(page, label) {
   await markList(page);
+  await cardButtonTakesClicks(page, label);
   await page.click(`#list .pcard button:text-is("${label}")`);
   await waitForRebuild(page);
 }
@@ -108,6 +110,7 @@ test("Remove whose call cannot be sent says \"Could not remove\"; the message go
   });
   try {
     await pressCardButton(page, "Uninstall");
+    await cardButtonTakesClicks(page, "Remove");
     await page.click('#list .pcard button:text-is("Remove")');
     await waitInPage(page, () => document.querySelector("#list .pcard-msg").textContent === "Could not remove");
     assert.equal((await readList(page)).card.msgWarn, true);

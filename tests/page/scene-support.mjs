@@ -40,7 +40,7 @@ function instrument(seed) {
       let handle;
       const run = once ? function (...args) { pending.delete(handle); return fn.apply(this, args); } : fn;
       handle = realMake.call(this, run, ms, ...rest);
-      if (creature) pending.set(handle, ms);
+      if (creature) pending.set(handle, { ms, repeats: !once });
       return handle;
     };
     window[clear] = function (handle) {
@@ -85,7 +85,11 @@ function instrument(seed) {
 
   Object.defineProperty(window, "__sceneProbe", {
     enumerable: false,
-    value: { creatureTimers: () => [...pending.keys()], log: () => log.filter((e) => Number.isFinite(e.x)) },
+    value: {
+      creatureTimers: () => [...pending.keys()],
+      creatureIntervals: () => [...pending.values()].filter((t) => t.repeats).map((t) => t.ms),
+      log: () => log.filter((e) => Number.isFinite(e.x)),
+    },
   });
 }
 
@@ -123,6 +127,9 @@ export async function refreshWith(session, products) {
 }
 
 export const creatureTimers = (page) => page.evaluate(() => window.__sceneProbe.creatureTimers());
+
+/** The periods of the repeating timers that creatures have running, in ms. */
+export const creatureIntervals = (page) => page.evaluate(() => window.__sceneProbe.creatureIntervals());
 
 /** The logs of the named creatures, with x as each one's centre (a flyer, placed by its top, is 36 wide; a
     walker 44). */

@@ -15,7 +15,7 @@ BridgeHarness::BridgeHarness (const dock::DownloadHost& host)
     : controller (std::make_unique<ManagerController> (host)),
       options (ManagerWindow::browserOptionsFor (*controller, nullptr))
 {
-    Launchers::get().openInBrowser = [this] (const juce::URL& url) { openedUrls.add (url.toString (true)); };
+    Launchers::get().openInBrowser = [this] (const juce::String& address) { openedUrls.add (address); };
     Launchers::get().openMail = [this] (const juce::String& address)
     {
         openedMails.add (address);

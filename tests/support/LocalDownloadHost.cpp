@@ -245,6 +245,9 @@ juce::var LocalDownloadHost::describe (const Route& route)
     if (route.closeAfterBytes >= 0)
         object->setProperty ("closeAfterBytes", route.closeAfterBytes);
 
+    if (route.stallAfterBytes >= 0)
+        object->setProperty ("stallAfterBytes", route.stallAfterBytes);
+
     if (route.redirectTo.isNotEmpty())
         object->setProperty ("redirect", route.redirectTo);
 

@@ -13,6 +13,7 @@
 //     host.serveFile ("/files/big.exe", bigFile, false);               // no Content-Length
 //     host.update ("/registry/v1/catalog.json", [] (auto& r) { r.status = 500; });
 //     host.update ("/m/a.svg", [] (auto& r) { r.delayMs = 8000; });      // answers too late
+//     host.update ("/files/big.exe", [] (auto& r) { r.stallAfterBytes = 65536; }); // then goes silent
 //     host.serve ("/r1", LocalDownloadHost::redirect ("/r2"));
 //
 //     dock::ReleaseIndex client (host.downloadHost());                  // aim a service at it
@@ -46,6 +47,7 @@ public:
         juce::String contentType = "application/octet-stream";
         bool announceLength = true;        // false: no Content-Length, the body ends at close
         int closeAfterBytes = -1;          // >= 0: full length announced, connection dropped after this many bytes
+        int stallAfterBytes = -1;          // >= 0: full length announced, then silence after this many bytes while the client stays
         int delayMs = 0;                   // wait before the status line
         int trickleBytes = 0;              // > 0: send the body in pieces this big ...
         int trickleIntervalMs = 0;         // ... with this pause after each

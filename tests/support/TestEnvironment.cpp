@@ -2,6 +2,15 @@
 
 #include <cstdlib>
 
+namespace juce
+{
+// One step of JUCE's message loop, defined by JUCE's message code for Linux and for Windows: every
+// dispatch loop of JUCE is made of it. JUCE is built without modal loops (the shipped program has
+// no use for them), so MessageManager::runDispatchLoopUntil does not exist and the tests pump
+// the queue with this step, as that function would.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace testenv
 {
 namespace
@@ -52,12 +61,15 @@ TempFolder::~TempFolder()
 
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return condition();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
     }
     return true;
 }

@@ -11,6 +11,11 @@ bool copy (const juce::File& from, const juce::File& to)
 {
     return platform::copyFile (from.getFullPathName().toStdString(), to.getFullPathName().toStdString());
 }
+
+bool replace (const juce::File& replacement, const juce::File& destination)
+{
+    return platform::replaceFile (replacement.getFullPathName().toStdString(), destination.getFullPathName().toStdString());
+}
 } // namespace
 
 TEST (FileCopy, CopiesEveryByteIntoANewFile)
@@ -46,4 +51,30 @@ TEST (FileCopy, RefusesWithoutLeavingAnythingBehind)
     EXPECT_FALSE (copy (temp / "folder", temp / "out2"));
     EXPECT_FALSE ((temp / "out2").exists());
     EXPECT_FALSE (copy (temp / "source", temp / "no-such-folder/out3"));
+}
+
+TEST (FileCopy, ReplacementTakesTheNameInOneStep)
+{
+    TempFolder temp;
+    (temp / "new").replaceWithText ("new");
+    (temp / "old").replaceWithText ("old");
+
+    ASSERT_TRUE (replace (temp / "new", temp / "old"));
+    EXPECT_EQ ((temp / "old").loadFileAsString(), "new");
+    EXPECT_FALSE ((temp / "new").exists());
+
+    // A missing destination is simply made.
+    (temp / "second").replaceWithText ("second");
+    ASSERT_TRUE (replace (temp / "second", temp / "fresh"));
+    EXPECT_EQ ((temp / "fresh").loadFileAsString(), "second");
+    EXPECT_FALSE ((temp / "second").exists());
+
+    // A folder of that name is never replaced, and both stay as they were.
+    (temp / "third").replaceWithText ("third");
+    (temp / "folder/inside.txt").create();
+    EXPECT_FALSE (replace (temp / "third", temp / "folder"));
+    EXPECT_EQ ((temp / "third").loadFileAsString(), "third");
+    EXPECT_TRUE ((temp / "folder/inside.txt").existsAsFile());
+    EXPECT_FALSE (replace (temp / "missing", temp / "old"));
+    EXPECT_EQ ((temp / "old").loadFileAsString(), "new");
 }

@@ -7,6 +7,10 @@
 #include "tests/support/SignedFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
+#ifndef _WIN32
+ #include "tests/support/ScratchVolume.h"
+#endif
+
 #include <gtest/gtest.h>
 
 using testenv::LocalDownloadHost;
@@ -146,6 +150,14 @@ protected:
     }
 
     dock::Installer::State state() const { return installer->getState(); }
+
+    /** A fresh worker with other options in place of the fixture's. */
+    void useWorker (dock::Installer::Options options)
+    {
+        installer = std::make_unique<dock::Installer> (host.downloadHost(), options);
+        log.installer = installer.get();
+        installer->setRevealer ([this] (const juce::File& file) { revealed.add (file.getFullPathName()); });
+    }
 
     /** Runs the message loop until the job has reached a final stage; answers that state. */
     dock::Installer::State waitForEnd (int timeoutMs = 30000)
@@ -291,7 +303,7 @@ TEST_F (InstallerJob, DamagedFirstAttemptIsRetriedAndTheSecondSucceeds)
     };
     const auto& files = installers();
     const Case cases[] = {
-        { "connection cut mid-body", [] (auto& r) { r.closeAfterBytes = payloadBytes / 2; }, statusText (200) },
+        { "connection cut mid-body", [] (auto& r) { r.closeAfterBytes = payloadBytes / 2; }, texts::connectionLost },
         { "wrong size", [&] (auto& r) { r.file = files.longer; }, texts::wrongSize },
         { "digest mismatch", [&] (auto& r) { r.file = files.sameSizeOther; }, texts::checksumMismatch },
     };
@@ -510,6 +522,98 @@ TEST_F (InstallerJob, RefusedConnectionCannotStartTheDownload)
     installer->cancel();
     EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
 }
+
+TEST_F (InstallerJob, StalledTransferFailsItsAttemptAndTheRetriesEndWithTheStallText)
+{
+    useWorker ({ 1000 }); // the shipped bound is half a minute
+    host.update (installerPath, [] (auto& r) { r.stallAfterBytes = 65536; });
+    start (requestFor (installers().signedFile));
+
+    // The stalled attempt's text stands during the wait before the next attempt.
+    ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == texts::stalled; })) << state().message;
+    EXPECT_EQ (state().stage, dock::Installer::downloading);
+    EXPECT_EQ (state().attempt, 1);
+
+    const auto end = waitForEnd();
+    EXPECT_EQ (end.stage, dock::Installer::failed);
+    EXPECT_EQ (end.message, texts::stalled);
+    EXPECT_EQ (end.error, texts::stalled);
+    EXPECT_EQ (end.attempt, 3);
+    EXPECT_EQ (host.requestCount (installerPath), 3);
+    EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
+    EXPECT_FALSE (destination.exists());
+    const auto downloading = logLine ("downloading", "Downloading " + fileName);
+    const auto stalledAttempt = logLine ("downloading", texts::stalled);
+    EXPECT_EQ (log.getLines(), lines ({ downloading, stalledAttempt, downloading, stalledAttempt, downloading,
+                                        logLine ("failed", texts::stalled) }));
+}
+
+TEST_F (InstallerJob, StagingFolderThatCannotBeWrittenIsNamedWithoutAskingTheServer)
+{
+    ASSERT_TRUE (staging().replaceWithText ("a file where the staging folder should be"));
+    start (requestFor (installers().signedFile));
+
+    ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == texts::cannotWrite; })) << state().message;
+    EXPECT_EQ (state().attempt, 1);
+    EXPECT_TRUE (host.requestedPaths().isEmpty());
+    installer->cancel();
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
+    EXPECT_TRUE (staging().deleteFile());
+}
+
+#ifndef _WIN32
+TEST_F (InstallerJob, FullStagingFolderIsNamedAsTheCause)
+{
+    testenv::ScratchVolume volume (staging(), 64); // the installer is three times as big
+    if (! volume.isAvailable())
+    {
+        GTEST_SKIP() << volume.getProblem();
+    }
+    ASSERT_TRUE (volume.isMounted()) << volume.getProblem();
+
+    start (requestFor (installers().signedFile));
+    ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == texts::noDiskSpace; })) << state().message;
+    EXPECT_EQ (state().stage, dock::Installer::downloading);
+    EXPECT_EQ (state().attempt, 1);
+    EXPECT_EQ (host.requestCount (installerPath), 1);
+    installer->cancel();
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
+    EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
+}
+
+TEST_F (InstallerJob, FailedSaveLeavesTheUsersOwnFileInDownloadsAsItWas)
+{
+    const juce::String ownText = "the user's own file of that name";
+    for (const bool readOnly : { false, true })
+    {
+        SCOPED_TRACE (readOnly ? "read-only Downloads" : "full Downloads");
+        testenv::ScratchVolume volume (destination, 64); // too small for the installer
+        if (! volume.isAvailable())
+        {
+            GTEST_SKIP() << volume.getProblem();
+        }
+        ASSERT_TRUE (volume.isMounted()) << volume.getProblem();
+        const auto own = destination.getChildFile (fileName);
+        ASSERT_TRUE (own.replaceWithText (ownText));
+        if (readOnly)
+        {
+            ASSERT_TRUE (volume.makeReadOnly()) << volume.getProblem();
+        }
+        revealed.clear();
+
+        start (requestFor (installers().signedFile));
+        const auto end = waitForEnd();
+
+        EXPECT_EQ (end.stage, dock::Installer::failed);
+        EXPECT_EQ (end.message, texts::couldNotSave);
+        EXPECT_EQ (end.error, texts::couldNotSave);
+        EXPECT_EQ (end.delivered, "");
+        EXPECT_EQ (own.loadFileAsString(), ownText);
+        EXPECT_EQ (destination.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1); // no temporary left
+        EXPECT_TRUE (revealed.isEmpty());
+    }
+}
+#endif
 
 //==============================================================================
 TEST_F (InstallerJob, CancelDuringTheTransferEndsAtOnce)

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
+
 namespace
 {
 TEST (JsonDocument, GuardPassesOrdinaryDocumentsAndStopsDangerousOnes)
@@ -172,3 +176,68 @@ TEST (JsonDocument, WriteReportsFailureAndLeavesNoTrace)
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 } // namespace
+
+TEST (JsonDocument, EveryNumberItAcceptsReadsBackFromTheFileText)
+{
+    const auto max = std::numeric_limits<double>::max();
+    const double edges[] = { max, -max, 1.7976931348623155e308, -1.7976931348623155e308,
+                             std::nextafter (max, 0.0), 1.7976931348623156e308,
+                             std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                             -std::numeric_limits<double>::denorm_min(), 0.1, 1.0 / 3.0, 2.5, 1e20, 1e21, 1e-7,
+                             123456789012345678.0, 9007199254740993.0, 1e16 + 2, -0.0, 0.0 };
+
+    for (const auto value : edges)
+    {
+        auto object = std::make_unique<juce::DynamicObject>();
+        object->setProperty ("n", value);
+        object->setProperty ("list", juce::Array<juce::var> { value });
+        const juce::var document (object.release());
+
+        for (const auto& text : { dock::jsonFileText (document), dock::jsonText (document, true) })
+        {
+            const auto again = dock::parseJsonDocument (text);
+            ASSERT_TRUE (again.isObject()) << text;
+            EXPECT_TRUE (again["n"].isDouble()) << text;
+            EXPECT_EQ ((double) again["n"], value) << text;
+            EXPECT_EQ (std::signbit ((double) again["n"]), std::signbit (value)) << text;
+            EXPECT_EQ ((double) again["list"][0], value) << text;
+            EXPECT_EQ (dock::jsonText (again, true), dock::jsonText (document, true));
+        }
+    }
+
+    // Where juce's own text reads back, the file keeps it, in both layouts.
+    const auto ordinary = juce::JSON::parse (R"({"a": 2.5, "b": 1e20, "c": [1, 12345678901234, true, null, "x\u00e9\n\"",)"
+                                             R"( {}, [], {"d": [{}, [[]]]}], "e": {}, "f": -0.001})");
+    EXPECT_EQ (dock::jsonText (ordinary, true), juce::JSON::toString (ordinary, true));
+    EXPECT_EQ (dock::jsonText (ordinary, false), juce::JSON::toString (ordinary, false));
+    // Not finite: null, as juce writes it.
+    EXPECT_EQ (dock::jsonText (juce::Array<juce::var> { std::numeric_limits<double>::infinity(), std::nan ("") }, true), "[null, null]");
+}
+
+TEST (JsonDocument, IntegersFromAnyValueStayInsideIntWithoutOverflow)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        juce::var value;
+        int expected;
+    };
+    const Case cases[] = {
+        { 1e300, INT_MAX }, { -1e300, INT_MIN }, { inf, INT_MAX }, { -inf, INT_MIN }, { nan, 0 },
+        { 2147483647.9, INT_MAX }, { -2.9, -2 }, { (juce::int64) 1 << 40, INT_MAX },
+        { "-2147483648", INT_MIN }, { "-2147483649", INT_MIN }, { "2147483648", INT_MAX },
+        { "99999999999999999999999999", INT_MAX }, { "-99999999999999999999999999", INT_MIN },
+        { "1e300", 1 }, { "  800px", 800 }, { "wide", 0 }, { "", 0 }, { "+5", 5 }, { "\t\n-12x", -12 }, { "- 5", 0 },
+        { true, 1 }, { juce::var(), 0 }, { 7, 7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (dock::json::asInteger (c.value), c.expected) << c.value.toString();
+        auto object = std::make_unique<juce::DynamicObject>();
+        object->setProperty ("n", c.value);
+        EXPECT_EQ (dock::json::integer (juce::var (object.release()), "n"), c.expected) << c.value.toString();
+    }
+    EXPECT_EQ (dock::json::asInteger (juce::Array<juce::var> { 5 }, 9), 9);
+}

@@ -1,10 +1,14 @@
 // The Linux mail launcher with stand-in openers first in PATH, so no mail program starts.
 #include "platform/MailLauncher.h"
+#include "tests/support/OpenerStandIn.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <future>
 
 namespace
 {
@@ -67,4 +71,30 @@ TEST (MailLauncher, TheAddressGoesToTheDesktopsOpenerAsOneArgument)
             EXPECT_EQ ((temp / opener).loadFileAsString(), juce::String (opener) == row.recordedBy ? juce::String (address) + "\n" : "");
         EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("x").exists());
     }
+}
+
+TEST (MailLauncher, AnOpenerThatStaysOpenIsNotWaitedForAndIsReapedWhenItEnds)
+{
+    testenv::TempFolder temp;
+    const auto bin = temp / "bin";
+    const auto release = temp / "release";
+    const auto pidFile = temp / "pid";
+    ASSERT_EQ (std::system (("mkfifo '" + release.getFullPathName() + "'").toRawUTF8()), 0);
+    // Stays until the test writes to the fifo, as a mail program in xdg-email's foreground does.
+    testenv::writeScript (bin.getChildFile ("xdg-email"),
+                          testenv::pidLine (pidFile) + "read line < '" + release.getFullPathName() + "'\nexit 0\n");
+
+    testenv::FirstInPath path (bin);
+    auto call = std::async (std::launch::async, [] { return platform::openMailAddress (address); });
+    const auto returned = call.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
+
+    ASSERT_TRUE (testenv::waitForFile (pidFile, 30000));
+    const auto pid = testenv::pidWritten (pidFile);
+    const auto stillRunning = testenv::processExists (pid);
+    std::ofstream (release.getFullPathName().toStdString()) << "go\n";
+
+    ASSERT_TRUE (returned) << "the call waited for the mail program";
+    EXPECT_TRUE (call.get());
+    EXPECT_TRUE (stillRunning);
+    EXPECT_TRUE (testenv::waitUntilReaped (pid, 30000)) << "the mail program was left a zombie";
 }

@@ -209,6 +209,9 @@ TEST (PluginScan, MissingOrMalformedPlistReadsAsEmpty)
         "<plist><dict><key>CFBundleIdentifier</key><string>&d;&d;&d;&d;&d;&d;&d;&d;</string></dict></plist>",
         "<!DOCTYPE p [<!ENTITY e \"&e;\">]><plist><dict><key>CFBundleIdentifier</key><string>&e;</string></dict></plist>",
         "<!DOCTYPE p [<!ENTITY x SYSTEM \"/dev/zero\">]><plist><dict><key>CFBundleIdentifier</key><string>&x;</string></dict></plist>",
+        // An entity declaration is refused in any letter case, even one that nothing refers to.
+        "<!DOCTYPE p [<!entity a \"b\">]><plist><dict><key>CFBundleIdentifier</key><string>com.x.y</string></dict></plist>",
+        "<!DOCTYPE p [<!EnTiTy a \"b\">]><plist><dict><key>CFBundleIdentifier</key><string>com.x.y</string></dict></plist>",
         "<plist><dict><key>CFBundleIdentifier</key>&" + juce::String::repeatedString ("<a>", 10000) + ";</dict></plist>",
         // A processing instruction inside an element once sent JUCE's reader round in circles.
         plistWith ("com.other.plugin<?build 42?>.beta", "1.0"),

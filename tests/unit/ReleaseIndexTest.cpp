@@ -279,6 +279,24 @@ TEST_F (CatalogClient, NamesBeyondTheBasicPlaneComeBackFromTheCache)
     EXPECT_EQ (client->getSnapshot().products[0].name, name);
 }
 
+TEST_F (CatalogClient, ACatalogueWithNumbersAtTheEndOfTheDoubleRangeLoadsAgainFromItsCache)
+{
+    // Anything the catalogue may hold that the reader accepts: the cache must keep it readable.
+    for (const auto* number : { "1.7976931348623157e308", "-1.7976931348623157e308", "1.7976931348623155e308",
+                                "-1.7976931348623156e308", "4.9e-324", "123456789012345678901234567890" })
+    {
+        SCOPED_TRACE (number);
+        client = std::make_unique<ReleaseIndex> (host.downloadHost());
+        writeCacheFrom (juce::String (R"({"products": [{"id": "zirplon", "name": "Zirplon", "rating": )") + number
+                        + R"(}], "manager": {"version": "1.0.0", "size": )" + number + "}, \"extra\": [" + number + "]}");
+
+        goOffline();
+        ASSERT_TRUE (client->loadRegistryCache()) << dock::getRegistryCacheFile().loadFileAsString();
+        EXPECT_EQ (productIds (client->getSnapshot()), juce::StringArray ({ "zirplon" }));
+        expectResult (refreshAndWait(), true, true, "Offline - showing last known state");
+    }
+}
+
 TEST_F (CatalogClient, UnusableCacheFilesLoadNothing)
 {
     client->loadRegistryCache(); // nothing there yet

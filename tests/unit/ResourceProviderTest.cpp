@@ -106,7 +106,7 @@ TEST_F (ResourceProvider, AnswersNothingOutsideItsFilesAndFolders)
         { "/mascots/sub", "a folder" },
         { "/banners/../registry-cache.json", "outside the folder" },
         { "/banners/..", "the data folder" },
-        { "/mascots/..%2Fregistry-cache.json", "percent escapes are not decoded" },
+        { "/mascots/..%2Fregistry-cache.json", "a decoded slash still leads outside the folder" },
         { "/Mascots/x.svg", "the cache prefix is case-sensitive" },
         { "/banners/spring-2.svg", "not downloaded yet" },
         { "/banners//etc/passwd", "an absolute path" },
@@ -122,6 +122,59 @@ TEST_F (ResourceProvider, AnswersNothingOutsideItsFilesAndFolders)
     // An absolute path to a real cache file, asked through the other cache's prefix.
     EXPECT_FALSE (serveUiResource ("/banners/" + absoluteMascot).has_value());
     EXPECT_FALSE (serveUiResource ("/banners/" + absoluteMascot.substring (1)).has_value());
+}
+
+TEST_F (ResourceProvider, PercentEscapesAreDecodedOnceAsUtf8BeforeTheChecks)
+{
+    writeText (mascots().getChildFile (juce::CharPointer_UTF8 ("zirpl\xc3\xb6n.svg")), "<svg id='zirploen'/>");
+    writeText (mascots().getChildFile (juce::CharPointer_UTF8 ("\xe3\x82\xba\xf0\x9f\xa7\x80.mjs")), "export const poseSvg = 2;");
+    writeText (mascots().getChildFile ("100%.svg"), "<svg id='percent'/>");
+    writeText (mascots().getChildFile ("100%25.svg"), "<svg id='escaped'/>");
+    writeText (mascots().getChildFile ("a b.svg"), "<svg id='space'/>");
+
+    const Served served[] = {
+        { "/mascots/zirpl%C3%B6n.svg?v=17", "<svg id='zirploen'/>", nullptr, "image/svg+xml" },
+        { "/mascots/zirpl%c3%b6n.svg", "<svg id='zirploen'/>", nullptr, "image/svg+xml" },
+        { "/mascots/%E3%82%BA%F0%9F%A7%80.mjs", "export const poseSvg = 2;", nullptr, "text/javascript" },
+        { "/mascots/100%25.svg", "<svg id='percent'/>", nullptr, "image/svg+xml" },
+        { "/mascots/100%2525.svg", "<svg id='escaped'/>", nullptr, "image/svg+xml" },
+        { "/mascots/a%20b.svg", "<svg id='space'/>", nullptr, "image/svg+xml" },
+        { "/banners/%73pring.svg", "<svg id='spring'/>", nullptr, "image/svg+xml" },
+        { "/index%2Ehtml", nullptr, "index_html", "text/html" },
+        { "/%6Dascots/x.svg", "<svg id='x'/>", nullptr, "image/svg+xml" }, // decoded before the prefix check
+    };
+    for (const auto& c : served)
+    {
+        SCOPED_TRACE (c.path);
+        const auto resource = serveUiResource (c.path);
+        ASSERT_TRUE (resource.has_value());
+        EXPECT_EQ (resource->mimeType, c.expectedMime);
+        EXPECT_EQ (textOf (*resource), c.expectedText != nullptr ? juce::String (c.expectedText) : embedded (c.expectedResource));
+    }
+
+    const NotServed refused[] = {
+        { "/mascots/%2E%2E/registry-cache.json", "a decoded .. leads outside the folder" },
+        { "/mascots/%2e%2e%2fregistry-cache.json", "the same in lower case" },
+        { "/banners/..%5Cregistry-cache.json", "a decoded backslash" },
+        { "/mascots/sub%2Fx.svg", "a decoded slash names a sub-folder" },
+        { "/banners/%2Fetc%2Fpasswd", "a decoded absolute path" },
+        { "/mascots/%252E%252E/registry-cache.json", "decoded once only: %2E%2E is no .." },
+        { "/mascots/x.svg%00.png", "a decoded NUL" },
+        { "/mascots/x%00", "a decoded NUL at the end" },
+        { "/mascots/x.svg%", "a cut-off escape" },
+        { "/mascots/x.svg%2", "a cut-off escape" },
+        { "/mascots/x%zz.svg", "no hex digits" },
+        { "/mascots/x%+1.svg", "no hex digits" },
+        { "/mascots/zirpl%C3.svg", "a cut-off UTF-8 sequence" },
+        { "/mascots/%C0%AE%C0%AE/registry-cache.json", "overlong UTF-8 for dots" },
+        { "/mascots/%ED%A0%80.svg", "a UTF-8 surrogate" },
+        { "/mascots/%FF.svg", "no UTF-8 at all" },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (juce::String (c.path) + ": " + c.why);
+        EXPECT_FALSE (serveUiResource (c.path).has_value());
+    }
 }
 
 TEST_F (ResourceProvider, ServeCachedFileTakesTheTextAfterTheFirstSlash)

@@ -442,7 +442,7 @@ TEST (Uninstall, NoRegistrationsOrAnEmptyNameFindNothing)
     EXPECT_TRUE (dock::findRegisteredUninstaller ("", FakeSystem::hooks (blank, {})).command.isEmpty());
 
     // This platform keeps no registrations and starts nothing elevated.
-    EXPECT_TRUE (dock::findRegisteredUninstaller (displayName).command.isEmpty());
+    EXPECT_TRUE (dock::findRegisteredUninstaller (displayName, dock::UninstallSystem::platformDefault()).command.isEmpty());
     Sandbox box;
     EXPECT_EQ (dock::runUninstaller (box.quotedCommand()), dock::uninstallerRun::notStarted);
 }

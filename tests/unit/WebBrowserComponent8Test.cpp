@@ -161,6 +161,29 @@ TEST (WebBrowserComponent8, InitialisationDataNamesThePlatformAsJuce8sFrontEndLi
     EXPECT_EQ (platform->getFirst().toString(), expectedPlatformName);
 }
 
+TEST (WebBrowserComponent8, ASecondFunctionUnderATakenNameLeavesTheFirstInPlace)
+{
+    juce::StringArray called;
+    const auto options = Browser::Options{}
+                             .withNativeIntegrationEnabled (true)
+                             .withNativeFunction ("getState", [&] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion done)
+                                                  {
+                                                      called.add ("first");
+                                                      done ("first");
+                                                  })
+                             .withNativeFunction ("getState", [&] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion done)
+                                                  {
+                                                      called.add ("second");
+                                                      done ("second");
+                                                  });
+
+    EXPECT_EQ (options.getNativeFunctions().size(), (size_t) 1);
+
+    Browser browser (options);
+    browser.handleMessageFromPage (invokeMessage ("getState", "[]", 1));
+    EXPECT_EQ (called, juce::StringArray ({ "first" }));
+}
+
 TEST (WebBrowserComponent8, ResourceRequestsGoToTheProvider)
 {
     juce::StringArray asked;
@@ -209,4 +232,41 @@ TEST (WebBrowserComponent8, RequestedAddressesBecomeTheProvidersPaths)
 
     for (const auto& [address, expected] : rows)
         EXPECT_EQ (Browser::resourcePathOfAddress (address), expected) << address;
+}
+
+TEST (WebBrowserComponent8, PageMessagesAreReadWithoutOverflowOrUnboundedNesting)
+{
+    juce::Array<juce::var> received;
+    int calls = 0;
+
+    Browser browser (Browser::Options{}
+                         .withNativeIntegrationEnabled (true)
+                         .withNativeFunction ("echo", [&] (const juce::Array<juce::var>& args, Browser::NativeFunctionCompletion done)
+                                              {
+                                                  ++calls;
+                                                  received = args;
+                                                  done (true);
+                                              }));
+
+    // As JSON.stringify writes numbers of 1e20 and more: digits beyond 64 bits.
+    browser.handleMessageFromPage (invokeMessage ("echo", "[100000000000000000000, -123456789012345678901, 1e300, 9223372036854775807]", 1));
+    ASSERT_EQ (calls, 1);
+    ASSERT_EQ (received.size(), 4);
+    EXPECT_TRUE (received[0].equalsWithSameType (1e20)) << received[0].toString();
+    EXPECT_TRUE (received[1].equalsWithSameType (-123456789012345678901.0)) << received[1].toString();
+    EXPECT_TRUE (received[2].equalsWithSameType (1e300));
+    EXPECT_TRUE (received[3].equalsWithSameType ((juce::int64) 9223372036854775807LL));
+
+    // A result id of any size is held inside int: the call is made, and answered exactly once.
+    browser.handleMessageFromPage (R"({"eventId":"__juce__invoke","payload":{"name":"echo","params":[],"resultId":1e300}})");
+    browser.handleMessageFromPage (R"({"eventId":"__juce__invoke","payload":{"name":"echo","params":[],"resultId":"99999999999999999999"}})");
+    EXPECT_EQ (calls, 3);
+
+    // Numbers no double holds, and nesting no reader should follow, reach no function.
+    const juce::String deep = juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000);
+    for (const auto& message : { invokeMessage ("echo", "[1e99999999999999999999]", 4),
+                                 invokeMessage ("echo", "[-1e400]", 5),
+                                 invokeMessage ("echo", deep, 6) })
+        browser.handleMessageFromPage (message);
+    EXPECT_EQ (calls, 3);
 }

@@ -15,10 +15,10 @@ struct WineGap
 };
 
 const WineGap wineGaps[] = {
-    { "InstallerJob.*:SelfUpdaterJob.*:InstallRulesBridge.InstallAndDownloadStartTheSameJobIntoTheDownloadsFolder:"
-      "InstallRulesBridge.ReleaseAndArtifactChoiceAndTheirRefusals:"
-      "InstallRulesBridge.TooOldManagerIsRefusedBeforeTheProductLookupButAnIncompleteOfferPasses:"
-      "InstallRulesBridge.ASecondRequestWhileAJobRunsGetsTheInstallersTextAndCancelStopsItWhateverTheId:"
+    { "InstallerJob.*:SelfUpdaterJob.*:ProductFetchRulesBridge.InstallAndDownloadStartTheSameJobIntoTheDownloadsFolder:"
+      "ProductFetchRulesBridge.ReleaseAndArtifactChoiceAndTheirRefusals:"
+      "ProductFetchRulesBridge.TooOldManagerIsRefusedBeforeTheProductLookupButAnIncompleteOfferPasses:"
+      "ProductFetchRulesBridge.ASecondRequestWhileAJobRunsGetsTheInstallersTextAndCancelStopsItWhateverTheId:"
       "NativeBridge.SkippingDuringTheUpdateDownloadLetsItFinishReadyThenApplyAnswersBeforeQuitting",
       "the installers the jobs download are made and signed by Linux programs the test runs (python3, osslsigncode), "
       "and the jobs' signature check needs a trust verdict Wine does not give" },
@@ -37,10 +37,10 @@ const WineGap wineGaps[] = {
     { "DataDirectory.LiesInTheLocalDataFolderAndIsCreated:PluginScan.PluginFoldersAreVst3PlacesWithSystemFoldersFirst:"
       "InstallerRules.XdgDownloadFolderIsReadWithHomeExpanded:InstallerRules.UserDownloadsFolderOnThisSystem:"
       "InstallerRules.XdgDownloadFolderInBytesThatAreNotUtf8IsNoFolder",
-      "the test asserts the Linux places (XDG_DATA_HOME, the XDG user folders, the VST3 folders of Linux); the smoke checks cover the Windows known folders" },
+      "the test asserts the Linux places (XDG_DATA_HOME, the XDG user folders, the VST3 folders of Linux); the Win32KnownFolders tests cover the Windows known folders" },
     { "GetState.CatalogueEntriesMascotsInstallStateAndOrphans:NativeBridge.UninstallRemovesAUserCopyAndAnswersWithItsResult",
       "the test puts plug-ins into ~/.vst3 of its fake home, the Linux user folder; on Windows the user's VST3 folder is a known "
-      "folder of the Wine prefix (the smoke checks cover it)" },
+      "folder of the Wine prefix (the Win32KnownFolders tests cover it)" },
     { "UpdateDelivery.CopiesIntoDownloadsReplacingASameNamedFile",
       "the test's Downloads folder is its fake home's; on Windows it is the known folder of the Wine prefix" },
 };

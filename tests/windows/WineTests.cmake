@@ -1,9 +1,9 @@
 # The Windows build of the program, the services and their tests (cmake/mingw-w64.cmake, a build
 # tree of its own inside this one, built with it), run under wine64 as CTest entries beside the
 # Linux ones:
+#   windows.SignedPrograms        a signed and an unsigned program for the Win32 code-signature tests
 #   windows.ServiceTests          one Wine run of the whole test program, writing GoogleTest XML
 #   windows.<Suite>.<Case>        one entry per test case, reading its result from that report
-#   windows.smoke.<check>         one Wine run per platform smoke check
 #   windows.program.<case>        PlugDock.exe on a private X server
 option(PLUGDOCK_WINDOWS_TESTS "Build the program for Windows and run its tests under wine64" ON)
 if(NOT PLUGDOCK_WINDOWS_TESTS)
@@ -23,7 +23,6 @@ set(WINDOWS_BINARY_DIR ${CMAKE_BINARY_DIR}/windows)
 set(WINE_PREFIX ${WINDOWS_BINARY_DIR}/wineprefix)
 set(WINE_RUN bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh ${WINE_PREFIX})
 set(WINDOWS_TESTS_EXE ${WINDOWS_BINARY_DIR}/tests/windows/plugdock_service_tests.exe)
-set(WINDOWS_SMOKE_EXE ${WINDOWS_BINARY_DIR}/platform/platform_smoke.exe)
 set(WINDOWS_TEST_LIST ${WINDOWS_BINARY_DIR}/service-tests.txt)
 set(WINDOWS_TEST_REPORT ${WINDOWS_BINARY_DIR}/service-tests.xml)
 
@@ -47,12 +46,20 @@ ExternalProject_Add_Step(plugdock_windows list_tests
     DEPENDEES build
     ALWAYS ON)
 
+set(_signing ${WINDOWS_BINARY_DIR}/code-signing)
+add_test(NAME windows.SignedPrograms
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/make-smoke-programs.sh ${_signing})
+set_tests_properties(windows.SignedPrograms PROPERTIES FIXTURES_SETUP windows_signed_programs TIMEOUT 120)
+
+string(REPLACE "/" "\\" _signing_windows "Z:${_signing}")
 add_test(NAME windows.ServiceTests
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_gtest_report.py
             ${WINDOWS_TEST_REPORT} ${WINE_PREFIX} ${WINE_RUN} ${WINDOWS_TESTS_EXE})
 set_tests_properties(windows.ServiceTests PROPERTIES
     FIXTURES_SETUP windows_service_report
-    TIMEOUT 900)
+    FIXTURES_REQUIRED windows_signed_programs
+    TIMEOUT 900
+    ENVIRONMENT "PLUGDOCK_SMOKE_SIGNED=${_signing_windows}\\signed.exe;PLUGDOCK_SMOKE_UNSIGNED=${_signing_windows}\\unsigned.exe")
 
 set(WINDOWS_CASE_COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/gtest_case_result.py ${WINDOWS_TEST_REPORT})
 set(_include ${CMAKE_CURRENT_BINARY_DIR}/windows_service_tests_include.cmake)
@@ -61,28 +68,6 @@ file(WRITE ${_include}
     "set(WINDOWS_CASE_COMMAND [==[${WINDOWS_CASE_COMMAND}]==])\n"
     "include([==[${CMAKE_CURRENT_SOURCE_DIR}/windows/AddServiceTestCases.cmake]==])\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
-
-# One entry per smoke check, named from the checks' sources.
-file(GLOB _smoke_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/windows/smoke/*.cpp)
-set(_signing ${WINDOWS_BINARY_DIR}/code-signing)
-add_test(NAME windows.smoke.SignedPrograms
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/make-smoke-programs.sh ${_signing})
-set_tests_properties(windows.smoke.SignedPrograms PROPERTIES FIXTURES_SETUP windows_smoke_programs TIMEOUT 120)
-
-string(REPLACE "/" "\\" _signing_windows "Z:${_signing}")
-foreach(_source IN LISTS _smoke_sources)
-    file(STRINGS ${_source} _lines REGEX "^PLATFORM_SMOKE_CHECK \\(\"")
-    foreach(_line IN LISTS _lines)
-        string(REGEX REPLACE "^PLATFORM_SMOKE_CHECK \\(\"([^\"]*)\"\\).*" "\\1" _check "${_line}")
-        string(REGEX REPLACE "[^A-Za-z0-9]+" "-" _slug "${_check}")
-        string(REGEX REPLACE "-$" "" _slug "${_slug}")
-        add_test(NAME windows.smoke.${_slug} COMMAND ${WINE_RUN} ${WINDOWS_SMOKE_EXE} ${_check})
-        set_tests_properties(windows.smoke.${_slug} PROPERTIES
-            FIXTURES_REQUIRED windows_smoke_programs
-            TIMEOUT 300
-            ENVIRONMENT "PLUGDOCK_SMOKE_SIGNED=${_signing_windows}\\signed.exe;PLUGDOCK_SMOKE_UNSIGNED=${_signing_windows}\\unsigned.exe")
-    endforeach()
-endforeach()
 
 # The program itself, PlugDock.exe, under wine64 on a private X server (windows/test_program.py):
 # one entry per case, one at a time (one Wine prefix, one data folder, one single-instance lock).

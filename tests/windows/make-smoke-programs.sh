@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A signed and an unsigned program for the Windows code-signature smoke checks (Wine's trust
+# A signed and an unsigned program for the Win32 code-signature tests (Wine's trust
 # verdict is not judged there, only that reading the signer works and nothing crashes).
 # Usage: tests/windows/make-smoke-programs.sh FOLDER
 set -euo pipefail
