@@ -1,4 +1,5 @@
-// Options and JUCE 8's front-end protocol; the platform back end is WebBrowserComponent8Linux.cpp.
+// Options and JUCE 8's front-end protocol; the platform back ends are WebBrowserComponent8Linux.cpp
+// and WebBrowserComponent8Windows.cpp.
 #include "app/WebBrowserComponent8.h"
 
 #include "services/JsonDocument.h"
@@ -9,6 +10,13 @@ namespace
 {
 const Identifier invokeEventId { "__juce__invoke" };
 const Identifier completeEventId { "__juce__complete" };
+
+// JUCE 8's name of the platform: the front-end library picks the resource root's address by it.
+#if JUCE_WINDOWS
+const char* const platformName = "windows";
+#else
+const char* const platformName = "linux";
+#endif
 } // namespace
 
 //==============================================================================
@@ -25,6 +33,40 @@ WebBrowserComponent::Options WebBrowserComponent::Options::withNativeFunction (c
 WebBrowserComponent::Options WebBrowserComponent::Options::withResourceProvider (ResourceProvider provider) const
 {
     return with (&Options::resourceProvider, std::move (provider));
+}
+
+//==============================================================================
+WebBrowserComponent::WebBrowserComponent()
+    : WebBrowserComponent (Options{})
+{
+}
+
+WebBrowserComponent::WebBrowserComponent (const Options& optionsIn)
+    : options (optionsIn)
+{
+    setOpaque (false);
+    platform = createPlatform (*this);
+}
+
+WebBrowserComponent::~WebBrowserComponent()
+{
+    platform.reset();
+}
+
+void WebBrowserComponent::goToURL (const String& url, const StringArray*, const MemoryBlock*)
+{
+    platform->load (url);
+}
+
+void WebBrowserComponent::evaluateJavascript (const String& script)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    platform->evaluate (script);
+}
+
+void WebBrowserComponent::resized()
+{
+    platform->setBounds (getLocalBounds());
 }
 
 //==============================================================================
@@ -108,7 +150,7 @@ String WebBrowserComponent::buildInitialisationScript (const String& postMessage
         functionNames.add (entry.first.toString());
 
     auto data = std::make_unique<DynamicObject>();
-    data->setProperty ("__juce__platform", Array<var> { var ("Linux") });
+    data->setProperty ("__juce__platform", Array<var> { var (platformName) });
     data->setProperty ("__juce__functions", functionNames);
     data->setProperty ("__juce__registeredGlobalEventIds", Array<var>());
     data->setProperty ("__juce__sliders", Array<var>());
@@ -124,6 +166,24 @@ String WebBrowserComponent::buildInitialisationScript (const String& postMessage
 bool WebBrowserComponent::isResourceProviderAddress (const String& url)
 {
     return url.startsWith (getResourceProviderRoot());
+}
+
+std::optional<String> WebBrowserComponent::resourcePathOfAddress (const String& url)
+{
+    const auto host = getResourceProviderRoot().dropLastCharacters (1);
+
+    if (! url.startsWith (host))
+        return std::nullopt;
+
+    const auto rest = url.substring (host.length());
+
+    if (rest.isEmpty())
+        return String ("/");
+
+    if (! rest.startsWithChar ('/'))
+        return std::nullopt;
+
+    return rest;
 }
 
 std::optional<WebBrowserComponent::Resource> WebBrowserComponent::serveResourceForPath (const String& pathAndQuery) const

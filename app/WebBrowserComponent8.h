@@ -4,8 +4,9 @@
 // its Linux browser runs out of process with no hooks, so it is built with JUCE_WEB_BROWSER=0 and
 // this layer stands in. Moving to JUCE 8 deletes the WebBrowserComponent8* files and changes no
 // caller. Files: this header and WebBrowserComponent8.cpp (options and JUCE 8's front-end protocol),
-// WebBrowserComponent8Linux.cpp (WebKitGTK in-process, embedded through XEmbed) and
-// WebBrowserComponent8GLibPump.h/.cpp (GLib's main context driven by JUCE's message loop).
+// WebBrowserComponent8Linux.cpp (WebKitGTK in-process, embedded through XEmbed),
+// WebBrowserComponent8GLibPump.h/.cpp (GLib's main context driven by JUCE's message loop) and
+// WebBrowserComponent8Windows.cpp (WebView2 in the window, through the SDK's loader DLL).
 #pragma once
 
 #include "app/JuceGui.h"
@@ -107,7 +108,8 @@ public:
     /** Runs a script in the page; the result is not read. */
     void evaluateJavascript (const String& script);
 
-    /** The address the resource provider answers: "juce://juce.backend/" on Linux. */
+    /** The address the resource provider answers: "https://juce.backend/" on Windows,
+        "juce://juce.backend/" on Linux. */
     static String getResourceProviderRoot();
 
     void resized() override;
@@ -124,6 +126,10 @@ public:
     /** True for addresses under getResourceProviderRoot(): only such pages may call native functions. */
     static bool isResourceProviderAddress (const String& url);
 
+    /** The path the resource provider is asked for when the web view requests this address: the
+        text after the root's host, "/" for the bare root, with any query; none for other addresses. */
+    static std::optional<String> resourcePathOfAddress (const String& url);
+
     /** The script that defines window.__JUCE__ before the page's own scripts run; postMessageBody
         is the platform's JavaScript statement that sends the text in the variable "message". */
     String buildInitialisationScript (const String& postMessageBody) const;
@@ -134,9 +140,22 @@ public:
     /** The script that delivers one event to the page's listeners. */
     static String buildEmitScript (const Identifier& eventId, const var& object);
 
-    class Platform;
+    /** The platform back end's view: WebKitGTK on Linux, WebView2 on Windows. */
+    class Platform
+    {
+    public:
+        virtual ~Platform() = default;
+        virtual void load (const String& url) = 0;
+        virtual void evaluate (const String& script) = 0;
+        virtual void setBounds (Rectangle<int> bounds) = 0;
+    };
+
+    /** Defined by the back end; a member class, so it reads the options. */
+    class NativePlatform;
 
 private:
+    static std::unique_ptr<Platform> createPlatform (WebBrowserComponent& owner);
+
     void invokeNativeFunction (const var& payload);
     NativeFunctionCompletion makeCompletion (int resultId);
 

@@ -37,33 +37,13 @@ bool initialiseGtkOnce()
 
     return ready;
 }
-
-/** The request's address after the resource root's host, with its query: "/", "/index.html?x=1". */
-std::optional<String> resourcePathOf (const char* uri)
-{
-    const auto address = String::fromUTF8 (uri);
-    const auto host = String (resourceRoot).dropLastCharacters (1);
-
-    if (! address.startsWith (host))
-        return std::nullopt;
-
-    const auto rest = address.substring (host.length());
-
-    if (rest.isEmpty())
-        return String ("/");
-
-    if (! rest.startsWithChar ('/'))
-        return std::nullopt;
-
-    return rest;
-}
 } // namespace
 
 //==============================================================================
-class WebBrowserComponent::Platform
+class WebBrowserComponent::NativePlatform final : public WebBrowserComponent::Platform
 {
 public:
-    explicit Platform (WebBrowserComponent& ownerIn)
+    explicit NativePlatform (WebBrowserComponent& ownerIn)
         : owner (ownerIn)
     {
         if (! initialiseGtkOnce())
@@ -79,7 +59,7 @@ public:
         embedView();
     }
 
-    ~Platform()
+    ~NativePlatform() override
     {
         if (link == nullptr)
             return;
@@ -112,29 +92,29 @@ public:
         pump.reset();
     }
 
-    void load (const String& url)
+    void load (const String& url) override
     {
         if (view != nullptr)
             webkit_web_view_load_uri (view, url.toRawUTF8());
     }
 
-    void evaluate (const String& script)
+    void evaluate (const String& script) override
     {
         if (view != nullptr)
             webkit_web_view_evaluate_javascript (view, script.toRawUTF8(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 
-    void setBounds (Rectangle<int> bounds)
+    void setBounds (Rectangle<int> bounds) override
     {
         if (embed != nullptr)
             embed->setBounds (bounds);
     }
 
 private:
-    /** What WebKit's callbacks hold: it outlives the Platform when WebKit keeps the context longer. */
+    /** What WebKit's callbacks hold: it outlives the NativePlatform when WebKit keeps the context longer. */
     struct Link
     {
-        Platform* platform;
+        NativePlatform* platform;
     };
 
     void createContext()
@@ -155,7 +135,7 @@ private:
             context = webkit_web_context_new_with_website_data_manager (dataManager);
         }
 
-        webkit_web_context_register_uri_scheme (context, schemeName, &Platform::handleSchemeRequest, link,
+        webkit_web_context_register_uri_scheme (context, schemeName, &NativePlatform::handleSchemeRequest, link,
                                                 [] (gpointer data) { delete static_cast<Link*> (data); });
 
         auto* security = webkit_web_context_get_security_manager (context);
@@ -181,7 +161,7 @@ private:
         webkit_user_script_unref (script);
 
         const auto signal = String ("script-message-received::") + messageHandlerName;
-        g_signal_connect (contentManager, signal.toRawUTF8(), G_CALLBACK (&Platform::handleScriptMessage), link);
+        g_signal_connect (contentManager, signal.toRawUTF8(), G_CALLBACK (&NativePlatform::handleScriptMessage), link);
         webkit_user_content_manager_register_script_message_handler (contentManager, messageHandlerName);
     }
 
@@ -226,7 +206,7 @@ private:
     static void handleSchemeRequest (WebKitURISchemeRequest* request, gpointer data)
     {
         auto* platform = static_cast<Link*> (data)->platform;
-        const auto path = resourcePathOf (webkit_uri_scheme_request_get_uri (request));
+        const auto path = resourcePathOfAddress (String::fromUTF8 (webkit_uri_scheme_request_get_uri (request)));
         const auto resource = (platform != nullptr && path.has_value()) ? platform->owner.serveResourceForPath (*path)
                                                                        : std::nullopt;
 
@@ -276,37 +256,9 @@ private:
 };
 
 //==============================================================================
-WebBrowserComponent::WebBrowserComponent()
-    : WebBrowserComponent (Options{})
+std::unique_ptr<WebBrowserComponent::Platform> WebBrowserComponent::createPlatform (WebBrowserComponent& owner)
 {
-}
-
-WebBrowserComponent::WebBrowserComponent (const Options& optionsIn)
-    : options (optionsIn)
-{
-    setOpaque (false);
-    platform = std::make_unique<Platform> (*this);
-}
-
-WebBrowserComponent::~WebBrowserComponent()
-{
-    platform.reset();
-}
-
-void WebBrowserComponent::goToURL (const String& url, const StringArray*, const MemoryBlock*)
-{
-    platform->load (url);
-}
-
-void WebBrowserComponent::evaluateJavascript (const String& script)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    platform->evaluate (script);
-}
-
-void WebBrowserComponent::resized()
-{
-    platform->setBounds (getLocalBounds());
+    return std::make_unique<NativePlatform> (owner);
 }
 
 String WebBrowserComponent::getResourceProviderRoot()

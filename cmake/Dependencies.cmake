@@ -8,9 +8,14 @@ if(NOT WIN32)
 endif()
 
 if(PLUGDOCK_BUILD_APP)
-    # In-process web view: WebKitGTK in a GtkPlug, embedded through XEmbed; Xlib to watch the
-    # top-level window on GDK's connection.
-    pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0 gtk+-x11-3.0 x11)
+    if(WIN32)
+        # The web view on Windows: WebView2, its SDK from NuGet (scripts/install-webview2-sdk.sh).
+        include(${CMAKE_CURRENT_LIST_DIR}/WebView2Sdk.cmake)
+    else()
+        # In-process web view: WebKitGTK in a GtkPlug, embedded through XEmbed; Xlib to watch the
+        # top-level window on GDK's connection.
+        pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0 gtk+-x11-3.0 x11)
+    endif()
 endif()
 
 if(PLUGDOCK_BUILD_TESTS)

@@ -51,3 +51,6 @@ if [ -f package-lock.json ]; then
     npm ci --no-audit --no-fund --loglevel=error
   fi
 fi
+
+# The WebView2 SDK for the Windows build, from NuGet, pinned with its hash (build/nuget).
+bash scripts/install-webview2-sdk.sh >/dev/null

@@ -209,6 +209,9 @@ TEST_F (GetState, NoticeNeedsItsBannerFileAndOnlyAnHttpsAddressIsPassedOn)
 TEST_F (GetState, ACatalogueIdNamingAPathFindsNoMascotOutsideTheFolder)
 {
     loadCatalog (R"({"products": [{"id": "../x"}]})");
-    touch (dock::getMascotsDirectory().getSiblingFile ("x.svg"), 1790000000000);
+    const auto outside = dock::getMascotsDirectory().getSiblingFile ("x.svg");
+    touch (outside, 1790000000000);
     EXPECT_EQ (state()["products"][0]["mascot"].toString(), "");
+    // Later tests of the same process (all of them, on Windows) see the same data folder.
+    EXPECT_TRUE (outside.deleteFile());
 }

@@ -13,6 +13,24 @@ namespace
 {
 using Browser = juce::WebBrowserComponent;
 
+// JUCE 8's resource roots: WebView2's on Windows, the custom scheme's on Linux.
+#if JUCE_WINDOWS
+const juce::String expectedRoot { "https://juce.backend/" };
+const juce::String otherPlatformsRoot { "juce://juce.backend/" };
+const juce::String expectedPlatformName { "windows" };
+#else
+const juce::String expectedRoot { "juce://juce.backend/" };
+const juce::String otherPlatformsRoot { "https://juce.backend/" };
+const juce::String expectedPlatformName { "linux" };
+#endif
+
+juce::var initialisationDataOf (const juce::String& script)
+{
+    const auto start = script.indexOf ("initialisationData: ") + juce::String ("initialisationData: ").length();
+    const auto end = script.lastIndexOf (",\n  postMessage");
+    return juce::JSON::fromString (script.substring (start, end));
+}
+
 juce::String invokeMessage (const juce::String& name, const juce::String& paramsJson, int resultId)
 {
     return R"({"eventId":"__juce__invoke","payload":{"name":")" + name + R"(","params":)" + paramsJson
@@ -129,9 +147,7 @@ TEST (WebBrowserComponent8, InitialisationScriptListsTheRegisteredFunctions)
     EXPECT_TRUE (script.startsWith ("window.__JUCE__ = {"));
     EXPECT_TRUE (script.contains ("postMessage: function (message) { send(message); }"));
 
-    const auto start = script.indexOf ("initialisationData: ") + juce::String ("initialisationData: ").length();
-    const auto end = script.lastIndexOf (",\n  postMessage");
-    const auto data = juce::JSON::fromString (script.substring (start, end));
+    const auto data = initialisationDataOf (script);
     ASSERT_TRUE (data.isObject()) << script;
     const auto* functions = data["__juce__functions"].getArray();
     ASSERT_NE (functions, nullptr);
@@ -139,6 +155,16 @@ TEST (WebBrowserComponent8, InitialisationScriptListsTheRegisteredFunctions)
     EXPECT_TRUE (functions->contains ("getUiSettings"));
     EXPECT_EQ (functions->size(), 2);
     EXPECT_TRUE (data["__juce__registeredGlobalEventIds"].isArray());
+}
+
+TEST (WebBrowserComponent8, InitialisationDataNamesThePlatformAsJuce8sFrontEndLibraryKnowsIt)
+{
+    // The library picks the resource root's address by this lower-case name (tests/page/backend-address).
+    const auto data = initialisationDataOf (Browser().buildInitialisationScript ("send(message);"));
+    const auto* platform = data["__juce__platform"].getArray();
+    ASSERT_NE (platform, nullptr);
+    ASSERT_EQ (platform->size(), 1);
+    EXPECT_EQ (platform->getFirst().toString(), expectedPlatformName);
 }
 
 TEST (WebBrowserComponent8, ASecondFunctionUnderATakenNameLeavesTheFirstInPlace)
@@ -178,19 +204,40 @@ TEST (WebBrowserComponent8, ResourceRequestsGoToTheProvider)
     EXPECT_TRUE (browser.serveResourceForPath ("/").has_value());
     EXPECT_FALSE (browser.serveResourceForPath ("/a?b").has_value());
     EXPECT_EQ (asked, juce::StringArray ({ "/", "/a?b" }));
-    EXPECT_EQ (Browser::getResourceProviderRoot(), "juce://juce.backend/");
+    EXPECT_EQ (Browser::getResourceProviderRoot(), expectedRoot);
     EXPECT_FALSE (Browser().serveResourceForPath ("/").has_value());
 }
 
 TEST (WebBrowserComponent8, OnlyThePagesOfTheResourceRootMayCallNativeFunctions)
 {
-    for (const auto* own : { "juce://juce.backend/", "juce://juce.backend/index.html?x=1" })
+    for (const auto& own : { expectedRoot, expectedRoot + "index.html?x=1" })
         EXPECT_TRUE (Browser::isResourceProviderAddress (own)) << own;
 
-    for (const auto* other : { "", "about:blank", "juce://juce.backend", "juce://juce.backend.example.com/",
-                               "https://juce.backend/", "file:///index.html", "data:text/html,x",
-                               "https://example.com/?juce://juce.backend/" })
+    const auto hostOnly = expectedRoot.dropLastCharacters (1);
+
+    for (const auto& other : { juce::String(), juce::String ("about:blank"), hostOnly, hostOnly + ".example.com/",
+                               otherPlatformsRoot, juce::String ("file:///index.html"), juce::String ("data:text/html,x"),
+                               "https://example.com/?" + expectedRoot })
         EXPECT_FALSE (Browser::isResourceProviderAddress (other)) << other;
+}
+
+TEST (WebBrowserComponent8, RequestedAddressesBecomeTheProvidersPaths)
+{
+    const auto hostOnly = expectedRoot.dropLastCharacters (1);
+    const std::pair<juce::String, std::optional<juce::String>> rows[] = {
+        { expectedRoot, juce::String ("/") },
+        { hostOnly, juce::String ("/") },
+        { expectedRoot + "index.html?x=1", juce::String ("/index.html?x=1") },
+        { expectedRoot + "mascots/a%2Fb.svg", juce::String ("/mascots/a%2Fb.svg") },
+        { hostOnly + ".example.com/index.html", std::nullopt },
+        { hostOnly + ":8080/index.html", std::nullopt },
+        { otherPlatformsRoot + "index.html", std::nullopt },
+        { "https://example.com/", std::nullopt },
+        { {}, std::nullopt },
+    };
+
+    for (const auto& [address, expected] : rows)
+        EXPECT_EQ (Browser::resourcePathOfAddress (address), expected) << address;
 }
 
 TEST (WebBrowserComponent8, PageMessagesAreReadWithoutOverflowOrUnboundedNesting)

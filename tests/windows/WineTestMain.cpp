@@ -1,5 +1,6 @@
-// The service tests built for Windows and run under Wine. Wine gives the Win32 calls the services
-// make, but not every outside part a test leans on: those tests are skipped, each with the reason.
+// The service and app tests built for Windows and run under Wine. Wine gives the Win32 calls the
+// program makes, but not every outside part a test leans on: those tests are skipped, each with
+// the reason.
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,11 @@ struct WineGap
 };
 
 const WineGap wineGaps[] = {
-    { "InstallerJob.*:SelfUpdaterJob.*",
+    { "InstallerJob.*:SelfUpdaterJob.*:ProductFetchRulesBridge.InstallAndDownloadStartTheSameJobIntoTheDownloadsFolder:"
+      "ProductFetchRulesBridge.ReleaseAndArtifactChoiceAndTheirRefusals:"
+      "ProductFetchRulesBridge.TooOldManagerIsRefusedBeforeTheProductLookupButAnIncompleteOfferPasses:"
+      "ProductFetchRulesBridge.ASecondRequestWhileAJobRunsGetsTheInstallersTextAndCancelStopsItWhateverTheId:"
+      "NativeBridge.SkippingDuringTheUpdateDownloadLetsItFinishReadyThenApplyAnswersBeforeQuitting",
       "the installers the jobs download are made and signed by Linux programs the test runs (python3, osslsigncode), "
       "and the jobs' signature check needs a trust verdict Wine does not give" },
     { "PluginScan.SymbolicLinksToBundlesAreFoundByTheirLinkPath:Uninstall.PlanSortsCopiesByScopeAndNotesSkippedBundles:"
@@ -33,6 +38,9 @@ const WineGap wineGaps[] = {
       "InstallerRules.XdgDownloadFolderIsReadWithHomeExpanded:InstallerRules.UserDownloadsFolderOnThisSystem:"
       "InstallerRules.XdgDownloadFolderInBytesThatAreNotUtf8IsNoFolder",
       "the test asserts the Linux places (XDG_DATA_HOME, the XDG user folders, the VST3 folders of Linux); the Win32KnownFolders tests cover the Windows known folders" },
+    { "GetState.CatalogueEntriesMascotsInstallStateAndOrphans:NativeBridge.UninstallRemovesAUserCopyAndAnswersWithItsResult",
+      "the test puts plug-ins into ~/.vst3 of its fake home, the Linux user folder; on Windows the user's VST3 folder is a known "
+      "folder of the Wine prefix (the Win32KnownFolders tests cover it)" },
     { "UpdateDelivery.CopiesIntoDownloadsReplacingASameNamedFile",
       "the test's Downloads folder is its fake home's; on Windows it is the known folder of the Wine prefix" },
 };

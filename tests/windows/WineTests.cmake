@@ -1,9 +1,11 @@
-# The Windows build of the services and their tests (cmake/mingw-w64.cmake, a build tree of its
-# own inside this one, built with it), run under wine64 as CTest entries beside the Linux ones:
+# The Windows build of the program, the services and their tests (cmake/mingw-w64.cmake, a build
+# tree of its own inside this one, built with it), run under wine64 as CTest entries beside the
+# Linux ones:
 #   windows.SignedPrograms        a signed and an unsigned program for the Win32 code-signature tests
 #   windows.ServiceTests          one Wine run of the whole test program, writing GoogleTest XML
 #   windows.<Suite>.<Case>        one entry per test case, reading its result from that report
-option(PLUGDOCK_WINDOWS_TESTS "Build the services for Windows and run their tests under wine64" ON)
+#   windows.program.<case>        PlugDock.exe on a private X server
+option(PLUGDOCK_WINDOWS_TESTS "Build the program for Windows and run its tests under wine64" ON)
 if(NOT PLUGDOCK_WINDOWS_TESTS)
     return()
 endif()
@@ -74,3 +76,27 @@ file(WRITE ${_include}
     "set(WINDOWS_CASE_COMMAND [==[${WINDOWS_CASE_COMMAND}]==])\n"
     "include([==[${CMAKE_CURRENT_SOURCE_DIR}/windows/AddServiceTestCases.cmake]==])\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+
+# The program itself, PlugDock.exe, under wine64 on a private X server (windows/test_program.py):
+# one entry per case, one at a time (one Wine prefix, one data folder, one single-instance lock).
+if(TARGET xclose)
+    set(WINDOWS_PROGRAM_EXE ${WINDOWS_BINARY_DIR}/app/PlugDock.exe)
+    set(WINDOWS_X11_PREFIX ${WINDOWS_BINARY_DIR}/wineprefix-x11)
+    foreach(_case IN ITEMS
+            "WithoutARuntimeTheWindowIsEmptyKeepsOneInstanceAndCloses:test_without_a_runtime_the_window_is_empty_keeps_one_instance_and_closes"
+            "StaleUpdateAndDownloadFilesAreClearedAtStart:test_stale_update_and_download_files_are_cleared_at_start"
+            "WithoutTheLoaderDllTheWindowIsEmptyAndCloses:test_without_the_loader_dll_the_window_is_empty_and_closes")
+        string(REPLACE ":" ";" _case "${_case}")
+        list(GET _case 0 _name)
+        list(GET _case 1 _method)
+        add_test(NAME windows.program.${_name}
+            COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/test_program.py
+                    ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh ${WINDOWS_X11_PREFIX} ${WINDOWS_PROGRAM_EXE}
+                    $<TARGET_FILE:xclose> WindowsProgram.${_method})
+        set_tests_properties(windows.program.${_name} PROPERTIES
+            LABELS windows
+            RESOURCE_LOCK plugdock_windows_program
+            TIMEOUT 600
+            ENVIRONMENT "PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR}/e2e;PYTHONDONTWRITEBYTECODE=1")
+    endforeach()
+endif()
