@@ -19,6 +19,7 @@ const WineGap wineGaps[] = {
       "ProductFetchRulesBridge.ReleaseAndArtifactChoiceAndTheirRefusals:"
       "ProductFetchRulesBridge.TooOldManagerIsRefusedBeforeTheProductLookupButAnIncompleteOfferPasses:"
       "ProductFetchRulesBridge.ASecondRequestWhileAJobRunsGetsTheInstallersTextAndCancelStopsItWhateverTheId:"
+      "ProductFetchRulesBridge.AnAddressOffTheDownloadHostIsRefusedWithTheInstallersText:"
       "NativeBridge.SkippingDuringTheUpdateDownloadLetsItFinishReadyThenApplyAnswersBeforeQuitting",
       "the installers the jobs download are made and signed by Linux programs the test runs (python3, osslsigncode), "
       "and the jobs' signature check needs a trust verdict Wine does not give" },
