@@ -27,6 +27,9 @@ const WineGap wineGaps[] = {
       "Uninstall.GuardGivesTheFirstFailingReason:Uninstall.EveryOutcomeHasItsMessage:"
       "Uninstall.BundleThatIsALinkIsSkippedAndItsTargetUntouched:Uninstall.LinkInsideAUserBundleIsRemovedNotFollowed",
       "Wine makes no symbolic links (CreateSymbolicLinkW fails)" },
+    { "CatalogClient.AnAnswerLaterThanTheShippedTimeOutIsUnavailableOnlyWithTheShippedTimeOuts",
+      "Wine's WinINet delivers an answer 5.5 s late through the shipped 4 s time-out (seen under wine64), "
+      "so the case would test Wine's time-outs, not the program's" },
     { "PluginScan.PlistThatIsAPipeIsNotOpened", "the test makes a named pipe with mkfifo, a Linux program" },
     { "Juce8ThreadPool.ThreadCarriesTheGivenName:Juce8ThreadPool.IdleThreadSleepsUntilWorkArrives:"
       "Juce8ThreadPool.JobOutlivingTheDestructorsWaitsFinishesAndItsThreadEnds:CatalogClient.WorkerThreadIsNamedAndEndsWithTheClient",
