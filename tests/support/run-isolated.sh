@@ -13,8 +13,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
-if [ "${PLUGDOCK_ISOLATED:-0}" != 1 ]; then
-  exec unshare -m --propagation private env PLUGDOCK_ISOLATED=1 bash "$0" "$@"
+# Every call gets a namespace of its own, a nested one too (a test that runs the demo command inside
+# the test run): its CA is removed when it ends, so its mount must end with it.
+if [ "${PLUGDOCK_ISOLATED_SHELL:-}" != "$$" ]; then
+  exec unshare -m --propagation private env PLUGDOCK_ISOLATED=1 PLUGDOCK_ISOLATED_SHELL=$$ bash "$0" "$@"
 fi
 
 tls="$(mktemp -d /tmp/plugdock-tls.XXXXXX)"
