@@ -2,6 +2,7 @@
 #include "app/WebBrowserComponent8GLibPump.h"
 
 #include <glib.h>
+#include <poll.h>
 
 namespace
 {
@@ -23,6 +24,12 @@ std::map<int, short> descriptorsOf (const std::vector<GPollFD>& records, int cou
 WebBrowserComponent8GLibPump::WebBrowserComponent8GLibPump()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // Should another thread already run the default context, it does not need us.
+    ownsContext = g_main_context_acquire (g_main_context_default()) != FALSE;
+
+    if (ownsContext && wakeTimer.isValid())
+        juce::LinuxEventLoop::registerFdCallback ((int) wakeTimer.handle(), [this] (int) { iterate(); }, POLLIN);
 }
 
 WebBrowserComponent8GLibPump::~WebBrowserComponent8GLibPump()
@@ -30,16 +37,21 @@ WebBrowserComponent8GLibPump::~WebBrowserComponent8GLibPump()
     JUCE_ASSERT_MESSAGE_THREAD
 
     stopTimer();
-    cancelPendingUpdate();
     stopWatching();
+
+    if (ownsContext && wakeTimer.isValid())
+        juce::LinuxEventLoop::unregisterFdCallback ((int) wakeTimer.handle());
+
+    if (ownsContext)
+        g_main_context_release (g_main_context_default());
 }
 
 void WebBrowserComponent8GLibPump::iterate()
 {
-    auto* context = g_main_context_default();
+    if (! ownsContext)
+        return;
 
-    if (! g_main_context_acquire (context))
-        return; // another thread runs the default context; it does not need us
+    auto* context = g_main_context_default();
 
     std::vector<GPollFD> records (16);
     int count = 0;
@@ -70,20 +82,11 @@ void WebBrowserComponent8GLibPump::iterate()
         }
     }
 
-    g_main_context_release (context);
-
     watchDescriptors (descriptorsOf (records, count));
     scheduleTimeout (moreWork ? 0 : timeoutMs);
 }
 
 void WebBrowserComponent8GLibPump::timerCallback()
-{
-    // JUCE has already re-armed the timer with the same interval; iterate() changes that only when
-    // GLib's next timeout asks for another, so a steady timeout costs the timer thread no rework.
-    iterate();
-}
-
-void WebBrowserComponent8GLibPump::handleAsyncUpdate()
 {
     iterate();
 }
@@ -116,22 +119,23 @@ void WebBrowserComponent8GLibPump::watchDescriptors (const std::map<int, short>&
 
 void WebBrowserComponent8GLibPump::scheduleTimeout (int timeoutMs)
 {
-    if (timeoutMs == 0)
+    if (! wakeTimer.isValid())
     {
-        stopTimer();
-        triggerAsyncUpdate();
+        // Restarted only when the interval changes: a firing a little early costs one empty pass.
+        if (timeoutMs < 0)
+            stopTimer();
+        else if (! isTimerRunning() || getTimerInterval() != juce::jmax (1, timeoutMs))
+            startTimer (juce::jmax (1, timeoutMs));
+        return;
     }
-    else if (timeoutMs > 0)
-    {
-        // A running timer of the same interval was started no later than now, so it fires no later
-        // than GLib asks; at worst a little early, and the pass then finds nothing due and re-arms.
-        if (! isTimerRunning() || getTimerInterval() != timeoutMs)
-            startTimer (timeoutMs);
-    }
-    else
-    {
-        stopTimer();
-    }
+
+    // Arming or disarming also clears a readiness the timer had, so a pass that woke on it ends it.
+    if (timeoutMs >= 0)
+        wakeTimer.armAfter (timeoutMs);
+    else if (wakeTimerArmed)
+        wakeTimer.disarm();
+
+    wakeTimerArmed = timeoutMs >= 0;
 }
 
 void WebBrowserComponent8GLibPump::stopWatching()

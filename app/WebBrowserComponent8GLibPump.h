@@ -2,17 +2,20 @@
 #pragma once
 
 #include "app/JuceGui.h"
+#include "platform/WakeTimer.h"
 
 #include <map>
 #include <vector>
 
 /** Runs GLib's default main context on JUCE's message thread, which WebKitGTK and GTK need.
 
-    No polling: GLib's file descriptors are watched by JUCE's own event loop
-    (juce::LinuxEventLoop::registerFdCallback) and GLib's timeouts share one juce::Timer, re-armed
-    only when GLib's next timeout changes, so an idle page costs nothing. One pump serves every web view; it exists while any web view does. */
-class WebBrowserComponent8GLibPump final : private juce::Timer,
-                                           private juce::AsyncUpdater
+    The message thread holds the context for the pump's life, as GLib's own main loop does while it
+    runs, so other threads that add sources to it also wake it. GLib's descriptors are watched by
+    JUCE's own event loop (juce::LinuxEventLoop::registerFdCallback), and GLib's next timeout is a
+    platform::WakeTimer watched the same way: the message thread sleeps in one poll until GLib has
+    work, with no timer thread between. An idle page costs nothing. One pump serves every web view;
+    it exists while any web view does. */
+class WebBrowserComponent8GLibPump final : private juce::Timer
 {
 public:
     /** Held through juce::SharedResourcePointer, on the message thread: the pump lives while any
@@ -25,12 +28,14 @@ public:
 
 private:
     void timerCallback() override;
-    void handleAsyncUpdate() override;
 
     void watchDescriptors (const std::map<int, short>& wanted);
     void scheduleTimeout (int timeoutMs);
     void stopWatching();
 
+    platform::WakeTimer wakeTimer; // when the system has none, a juce::Timer stands in
+    bool ownsContext = false;
+    bool wakeTimerArmed = false;
     std::map<int, short> watched;
 
     JUCE_DECLARE_NON_COPYABLE (WebBrowserComponent8GLibPump)

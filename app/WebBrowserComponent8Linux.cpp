@@ -29,6 +29,11 @@ bool initialiseGtkOnce()
 {
     static const bool ready = []
     {
+        // WebKit's memory-pressure watch polls the system's memory every few seconds in this process
+        // and the page's own footprint (all of /proc/self/smaps) in the web process, so a still page
+        // would never let either sleep. The page is small and local; WebKit's caches keep their own
+        // limits. A value the user set is kept.
+        g_setenv ("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
         gdk_set_allowed_backends ("x11");
         // JUCE and the services read and write numbers in the C locale; GTK would switch to the user's.
         gtk_disable_setlocale();

@@ -13,7 +13,8 @@ over the same window of time, after the page has settled. CPU time is user + sys
 tree (/proc/<pid>/stat), shown against a busy loop that runs in the same window as "one core";
 wake-ups are the context switches of every thread, by thread name. Each round gives one ratio per
 pair; the figure is the median of the rounds' ratios (IDLE_ROUNDS, default 3), printed with the load
-average of each round, so it holds on a loaded machine.
+average of each round, so it holds on a loaded machine. IDLE_PAIRS (e.g. "scene moving,reduced motion")
+runs only the pairs named.
 
 The live scene: the data folder holds a cached catalogue of three products with the sample mascots
 (tests/fixtures/mascots), two of them installed, so a walker and a flyer move about the campfire
@@ -253,6 +254,8 @@ PAIRS = [
     ("minimised", with_scene, (BARE_WEBKIT, "Bare WebKitGTK window", with_scene), True, 1.5),
     ("reduced motion", with_reduced_motion(with_scene), (BARE, "Bare JUCE window", None), False, 1.05),
 ]
+if os.environ.get("IDLE_PAIRS"):
+    PAIRS = [pair for pair in PAIRS if pair[0] in os.environ["IDLE_PAIRS"].split(",")]
 
 
 def median(values):
