@@ -53,8 +53,8 @@ class AppLifecycle(ProgramTestCase):
             time.sleep(0.2)
         self.fail(f"{count} windows named {self.TITLE!r} did not show within {timeout} s")
 
-    def start_other_user(self, folders, *, preexec=None):
-        process = subprocess.Popen([self.APP], env=self.x.env(**folders), stdout=subprocess.DEVNULL,
+    def start_other_user(self, folders, *, preexec=None, program=None):
+        process = subprocess.Popen([program or self.APP], env=self.x.env(**folders), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, preexec_fn=preexec)
         self.others.append(process)
         return process
@@ -90,6 +90,9 @@ class AppLifecycle(ProgramTestCase):
                            XDG_RUNTIME_DIR=os.path.join(uid_base, "run"), USER="nobody", LOGNAME="nobody")
         os.mkdir(uid_folders["XDG_RUNTIME_DIR"], 0o700)
         os.chmod(uid_base, 0o755)
+        # The build tree may lie where only its owner can enter (a checkout under a private folder):
+        # the other uid starts the same program from a copy it can reach.
+        program = shutil.copy2(self.APP, os.path.join(uid_base, "PlugDock"))
         for folder, _, _ in os.walk(uid_base):
             os.chown(folder, nobody.pw_uid, nobody.pw_gid)
 
@@ -98,9 +101,9 @@ class AppLifecycle(ProgramTestCase):
             os.setgid(nobody.pw_gid)
             os.setuid(nobody.pw_uid)
 
-        self.start_other_user(uid_folders, preexec=as_nobody)
+        self.start_other_user(uid_folders, preexec=as_nobody, program=program)
         self.wait_for_windows(3)
-        self.end_quietly(self.start_other_user(uid_folders, preexec=as_nobody))
+        self.end_quietly(self.start_other_user(uid_folders, preexec=as_nobody, program=program))
         self.assertEqual(len(self.x.find_windows(self.TITLE)), 3)
 
 

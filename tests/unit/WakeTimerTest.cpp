@@ -3,15 +3,23 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
+#if defined(_WIN32)
+ #include <windows.h>
+#else
+ #include <poll.h>
+#endif
 
 namespace
 {
-// Waits at most `milliseconds` for the timer's descriptor to become ready.
+// Waits at most `milliseconds` for the timer's handle to become ready, as an event loop would.
 bool readyWithin (const platform::WakeTimer& timer, int milliseconds)
 {
+#if defined(_WIN32)
+    return ::WaitForSingleObject (reinterpret_cast<HANDLE> (timer.handle()), (DWORD) milliseconds) == WAIT_OBJECT_0;
+#else
     pollfd record { (int) timer.handle(), POLLIN, 0 };
     return ::poll (&record, 1, milliseconds) == 1 && (record.revents & POLLIN) != 0;
+#endif
 }
 
 constexpr int longWaitMs = 30000;
