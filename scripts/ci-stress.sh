@@ -37,7 +37,7 @@ trap stop_busy EXIT
 report_failure() {
   local log="$1"
   if grep -q '^== CTest' "$log"; then
-    awk '/Test +#[0-9]+: .*(\*\*\*|Failed|Timeout|Exception)/ { show = 1 }
+    awk '/Test +#[0-9]+: .*\*\*\*(Failed|Timeout|Exception)/ { show = 1 }
          /^ *Start +[0-9]+: / { show = 0 }
          show' "$log" | sed 's/^/    /'
     sed -n '/tests passed, /,$p' "$log" | sed 's/^/    /'
