@@ -366,9 +366,18 @@ function drawingOf(draw, markup) {
 // ---------------------------------------------------------------------------------------------
 // The creatures
 
-/** Sets a style property only when it changes. */
+// What this module last wrote into each element's inline style. Reading the inline style back costs
+// a serialisation per read, and hundreds of creatures compare several properties on every step.
+const written = new WeakMap();
+
+/** Sets a style property (a custom one too) only when it changes. */
 function setStyle(node, name, value) {
-  if (node.style[name] !== value) node.style[name] = value;
+  let values = written.get(node);
+  if (!values) written.set(node, (values = new Map()));
+  if (values.get(name) === value) return;
+  values.set(name, value);
+  if (name.startsWith("--")) node.style.setProperty(name, value);
+  else node.style[name] = value;
 }
 
 /** A product's creature: walks to and fro, idles, blinks; a ghost (not installed) stands still. */
@@ -481,7 +490,7 @@ class Walker {
     setStyle(this.say, "left", `${left}px`);
     if (top !== undefined) setStyle(this.say, "top", `${top}px`);
     const tail = `${clamp(x - left, 8, w - 8)}px`;
-    if (this.say.style.getPropertyValue("--tail") !== tail) this.say.style.setProperty("--tail", tail);
+    setStyle(this.say, "--tail", tail);
   }
 
   later(fn, ms) {
