@@ -40,9 +40,8 @@ function watchBuild(count) {
       if (marks.stage === undefined && beings.length === count) {
         marks.stage = performance.now();
         observer.disconnect();
-        // A frame callback runs once the stage's style and layout are due; the task after it comes
-        // once that frame's painting is done.
-        requestAnimationFrame(() => setTimeout(() => { marks.painted = performance.now(); }));
+        // The stage's first frame has been made by the time the frame after it begins.
+        requestAnimationFrame(() => requestAnimationFrame(() => { marks.painted = performance.now(); }));
       }
     });
     observer.observe(document.body, { childList: true, subtree: true });
@@ -64,7 +63,8 @@ async function open(products, reducedMotion) {
 /** In ms: the first render (navigation start to the list's rows); the stage (rows to the last creature:
     the list's own first frame and its fitting to the window, loading the modules, the build); the
     build's own task (the one that put the creatures in, with the layouts it forced; 0 when under
-    50 ms); and the stage's first frame (the last creature to the end of the frame that shows them). */
+    50 ms); and the stage's first frame (the last creature to the start of the frame after the one that
+    shows them: that frame's style, layout, paint and layers, and whatever else the page runs then). */
 async function buildTimes(count, reducedMotion) {
   const { page, close } = await open(catalogue(count), reducedMotion);
   try {
@@ -116,7 +116,7 @@ const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : "-").padStart(6);
 test("page benchmark", { timeout: 3600000 }, async () => {
   console.log(`== first render and creature stage (median of ${REPEATS}; ms; ratio against reduced motion)`);
   console.log("  render: navigation to the list's rows; stage: rows to the last creature (the list's first frame,"
-    + " loading the modules, the build);\n  build: the build's own task; frame: the stage's first frame");
+    + " loading the modules, the build);\n  build: the build's own task; frame: the stage's first frame, until the next one begins");
   const columns = ["render", "stage", "build", "frame"];
   console.log(`products ${columns.map((c) => `${c.padStart(9)}   reduced  ratio`).join(" ")}`);
   for (const count of SIZES) {
