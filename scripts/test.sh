@@ -10,6 +10,11 @@ cd "$root"
 bash scripts/install-deps.sh
 
 jobs="$(nproc)"
+# A version manager's `python3` is often a shell shim that costs about half a second per start, and
+# the test run starts hundreds of Python programs (one per Windows test case): the run calls the
+# interpreter the shim stands for.
+python_bin="$(python3 -c 'import os, sys; print(os.path.dirname(sys.executable))')"
+[ -n "$python_bin" ] && export PATH="$python_bin:$PATH"
 build="$root/build/asan"
 . scripts/local-host.env
 # A test build: the program's download host is the local HTTPS host that the end-to-end tests run.
