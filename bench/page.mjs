@@ -19,8 +19,9 @@ const BUILD_LIMIT_MS = 600000;
 /** `count` installed products, walkers and flyers in turn, each with its mascot module. */
 const catalogue = (count) => Array.from({ length: count }, (_, i) => product(`p${i}`, { kind: i % 2 ? "flyer" : "walker" }));
 
-/** Runs in the page before its scripts: notes when the list shows `count` rows and the stage
-    `count` creatures, in ms since the page's navigation began. */
+/** Runs in the page before its scripts: notes when the list shows `count` rows, when the stage holds
+    `count` creatures and when the frame after that has been made, in ms since the page's navigation
+    began. It stops watching then, so that the page at rest runs without it. */
 function watchBuild(count) {
   const marks = { tasks: [] };
   window.__benchMarks = marks;
@@ -34,10 +35,16 @@ function watchBuild(count) {
     if (!list || !display) return;
     const rows = list.getElementsByClassName("prow");
     const beings = display.getElementsByClassName("being");
-    new MutationObserver(() => {
+    const observer = new MutationObserver(() => {
       if (marks.render === undefined && rows.length === count) marks.render = performance.now();
-      if (marks.stage === undefined && beings.length === count) marks.stage = performance.now();
-    }).observe(document.body, { childList: true, subtree: true });
+      if (marks.stage === undefined && beings.length === count) {
+        marks.stage = performance.now();
+        observer.disconnect();
+        // The stage's first frame has been made by the time the frame after it begins.
+        requestAnimationFrame(() => requestAnimationFrame(() => { marks.painted = performance.now(); }));
+      }
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
   };
   document.addEventListener("DOMContentLoaded", watch);
 }
@@ -48,36 +55,48 @@ async function open(products, reducedMotion) {
   });
   await session.page.addInitScript(watchBuild, products.length);
   await session.page.goto(ROOT, { waitUntil: "commit" });
-  await session.page.waitForFunction(() => window.__benchMarks.stage !== undefined, null,
+  await session.page.waitForFunction(() => window.__benchMarks.painted !== undefined, null,
                                      { timeout: BUILD_LIMIT_MS, polling: 100 });
   return session;
 }
 
-/** First render (navigation start to the list's rows), stage build (rows to the last creature, with
-    loading the modules) and the longest task in it (the creatures' making; 0 when under 50 ms), ms. */
+/** In ms: the first render (navigation start to the list's rows); the stage (rows to the last creature:
+    the list's own first frame and its fitting to the window, loading the modules, the build); the
+    build's own task (the one that put the creatures in, with the layouts it forced; 0 when under
+    50 ms); and the stage's first frame (the last creature to the start of the frame after the one that
+    shows them: that frame's style, layout, paint and layers, and whatever else the page runs then). */
 async function buildTimes(count, reducedMotion) {
   const { page, close } = await open(catalogue(count), reducedMotion);
   try {
-    const { render, stage, tasks } = await page.evaluate(() => window.__benchMarks);
-    const inStage = tasks.filter(([start]) => start >= render - 1 && start <= stage).map(([, duration]) => duration);
-    return { render, stage: stage - render, task: Math.max(0, ...inStage) };
+    const { render, stage, painted, tasks } = await page.evaluate(() => window.__benchMarks);
+    const build = tasks.find(([start, duration]) => start <= stage && stage <= start + duration);
+    return { render, stage: stage - render, build: build ? build[1] : 0, frame: painted - stage };
   } finally {
     await close();
   }
 }
 
-/** Main-thread time of the page per second of wall time, ms, once the stage has settled. */
+const AT_REST_METRICS = { TaskDuration: "busy", ScriptDuration: "script", RecalcStyleDuration: "style",
+                          LayoutDuration: "layout", RecalcStyleCount: "style passes" };
+
+/** Once the stage has settled, per second of wall time: the page's main-thread time and the parts of it
+    spent in script, style and layout (ms), and how many style passes it ran (about one per frame that
+    had something to change). */
 async function busyPerSecond(count, reducedMotion) {
   const { page, close } = await open(catalogue(count), reducedMotion);
   try {
     await page.waitForTimeout(SETTLE_MS);
     const cdp = await page.context().newCDPSession(page);
     await cdp.send("Performance.enable");
-    const busy = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
-    const [b0, t0] = [await busy(), Date.now()];
+    const metrics = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
+    const [m0, t0] = [await metrics(), Date.now()];
     await page.waitForTimeout(MEASURE_MS);
-    const [b1, t1] = [await busy(), Date.now()];
-    return ((b1 - b0) * 1000) / ((t1 - t0) / 1000);
+    const [m1, t1] = [await metrics(), Date.now()];
+    const seconds = (t1 - t0) / 1000;
+    return Object.fromEntries(Object.entries(AT_REST_METRICS).map(([name, label]) => {
+      const spent = m1[name] - m0[name];
+      return [label, (name.endsWith("Duration") ? spent * 1000 : spent) / seconds];
+    }));
   } finally {
     await close();
   }
@@ -95,20 +114,27 @@ const ms = (v) => v.toFixed(1).padStart(9);
 const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : "-").padStart(6);
 
 test("page benchmark", { timeout: 3600000 }, async () => {
-  console.log(`== first render and stage build (median of ${REPEATS}; ms; ratio against reduced motion)`);
-  console.log("products    render   reduced  ratio     stage   reduced  ratio   longest task  reduced  ratio");
+  console.log(`== first render and creature stage (median of ${REPEATS}; ms; ratio against reduced motion)`);
+  console.log("  render: navigation to the list's rows; stage: rows to the last creature (the list's first frame,"
+    + " loading the modules, the build);\n  build: the build's own task; frame: the stage's first frame, until the next one begins");
+  const columns = ["render", "stage", "build", "frame"];
+  console.log(`products ${columns.map((c) => `${c.padStart(9)}   reduced  ratio`).join(" ")}`);
   for (const count of SIZES) {
     const moving = await medianOf(() => buildTimes(count, "no-preference"));
     const still = await medianOf(() => buildTimes(count, "reduce"));
-    const render = [median(moving.map((r) => r.render)), median(still.map((r) => r.render))];
-    const stage = [median(moving.map((r) => r.stage)), median(still.map((r) => r.stage))];
-    const task = [median(moving.map((r) => r.task)), median(still.map((r) => r.task))];
-    console.log(`${String(count).padStart(8)} ${ms(render[0])} ${ms(render[1])} ${ratio(render[0], render[1])}`
-      + ` ${ms(stage[0])} ${ms(stage[1])} ${ratio(stage[0], stage[1])}    ${ms(task[0])} ${ms(task[1])} ${ratio(task[0], task[1])}`);
+    const cells = columns.map((c) => {
+      const [a, b] = [median(moving.map((r) => r[c])), median(still.map((r) => r[c]))];
+      return `${ms(a)} ${ms(b)} ${ratio(a, b)}`;
+    });
+    console.log(`${String(count).padStart(8)} ${cells.join(" ")}`);
   }
 
-  console.log(`== main thread at rest with ${AT_REST} products with mascot modules (median of ${REPEATS}; ms per s)`);
-  const moving = median(await medianOf(() => busyPerSecond(AT_REST, "no-preference")));
-  const still = median(await medianOf(() => busyPerSecond(AT_REST, "reduce")));
-  console.log(`moving ${ms(moving)}   reduced motion ${ms(still)}   ratio ${ratio(moving, still)}`);
+  console.log(`== main thread at rest with ${AT_REST} products with mascot modules (median of ${REPEATS}; per s)`);
+  const moving = await medianOf(() => busyPerSecond(AT_REST, "no-preference"));
+  const still = await medianOf(() => busyPerSecond(AT_REST, "reduce"));
+  for (const label of Object.values(AT_REST_METRICS)) {
+    const [a, b] = [median(moving.map((r) => r[label])), median(still.map((r) => r[label]))];
+    const unit = label === "style passes" ? "   " : " ms";
+    console.log(`${label.padEnd(13)} moving ${ms(a)}${unit}   reduced motion ${ms(b)}${unit}   ratio ${ratio(a, b)}`);
+  }
 });

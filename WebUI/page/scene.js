@@ -257,13 +257,14 @@ export async function buildStage(select) {
   const gen = ++ui.stageGen;
   clearStage();
 
-  const w = host.clientWidth || SCENE_W;
-  stage.width = w;
   const ghosts = products.filter((p) => !isInstalled(p)).length;
   // Every module is loaded first, each address once; then the whole stage is built in one go, so no
-  // frame or creature step runs between two creatures of a build.
+  // frame or creature step runs between two creatures of a build. The width is read only then: by
+  // that time the list just built has usually been laid out by a frame of its own.
   const draws = await loadDraws(products);
   if (gen !== ui.stageGen) return;
+  const w = host.clientWidth || SCENE_W;
+  stage.width = w;
   let gx = w - 40;
   for (const [i, p] of products.entries()) {
     const draw = draws[i];
@@ -340,27 +341,43 @@ function drawingFrom(markup) {
 }
 
 // A module answers the same few pictures over and over (poses or wing frames, with and without the
-// blink): each is parsed and cut down once per module and copied after that.
+// blink): each is parsed and cut down once per module, and each creature copies it once and keeps
+// its copy. A module that never repeats itself gains nothing from keeping, so a full store starts over.
 const PICTURES_KEPT = 32;
+const CREATURE_PICTURES_KEPT = 8;
 const pictures = new WeakMap();
+
+/** The value kept in `store` under `key`, made by `make` when missing; at most `limit` kept. */
+function keptIn(store, key, limit, make) {
+  if (!store.has(key)) {
+    if (store.size >= limit) store.clear();
+    store.set(key, make());
+  }
+  return store.get(key);
+}
 
 function drawingOf(draw, markup) {
   let kept = pictures.get(draw);
   if (!kept) pictures.set(draw, (kept = new Map()));
-  if (!kept.has(markup)) {
-    if (kept.size >= PICTURES_KEPT) kept.clear(); // a module that never repeats itself gains nothing here
-    kept.set(markup, drawingFrom(markup));
-  }
-  const drawing = kept.get(markup);
+  const drawing = keptIn(kept, markup, PICTURES_KEPT, () => drawingFrom(markup));
   return drawing ? drawing.cloneNode(true) : null;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The creatures
 
-/** Sets a style property only when it changes. */
+// What this module last wrote into each element's inline style. Reading the inline style back costs
+// a serialisation per read, and hundreds of creatures compare several properties on every step.
+const written = new WeakMap();
+
+/** Sets a style property (a custom one too) only when it changes. */
 function setStyle(node, name, value) {
-  if (node.style[name] !== value) node.style[name] = value;
+  let values = written.get(node);
+  if (!values) written.set(node, (values = new Map()));
+  if (values.get(name) === value) return;
+  values.set(name, value);
+  if (name.startsWith("--")) node.style.setProperty(name, value);
+  else node.style[name] = value;
 }
 
 /** A product's creature: walks to and fro, idles, blinks; a ghost (not installed) stands still. */
@@ -381,6 +398,7 @@ class Walker {
     this.beats = new Map();
     this.dead = false;
     this.picture = null;
+    this.pictures = new Map(); // markup -> this creature's own copy of the drawing
     this.sayWidth = 0; // not measured yet
 
     this.shadow = el("div", "shadow");
@@ -440,7 +458,7 @@ class Walker {
       return;
     }
     if (typeof markup !== "string" || markup === this.picture) return;
-    const drawing = drawingOf(this.draw, markup);
+    const drawing = keptIn(this.pictures, markup, CREATURE_PICTURES_KEPT, () => drawingOf(this.draw, markup));
     if (!drawing) return;
     this.inner.replaceChildren(drawing);
     this.picture = markup;
@@ -472,7 +490,7 @@ class Walker {
     setStyle(this.say, "left", `${left}px`);
     if (top !== undefined) setStyle(this.say, "top", `${top}px`);
     const tail = `${clamp(x - left, 8, w - 8)}px`;
-    if (this.say.style.getPropertyValue("--tail") !== tail) this.say.style.setProperty("--tail", tail);
+    setStyle(this.say, "--tail", tail);
   }
 
   later(fn, ms) {

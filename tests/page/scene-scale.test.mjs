@@ -1,5 +1,6 @@
 // A stage of many creatures: building it lays the page out a fixed number of times, whatever the
-// number of creatures, and moving them runs one timer per pace, not one per creature.
+// number of creatures, and moving them runs one timer per pace, not one per creature, and swaps in
+// the few pictures each creature keeps instead of parsing or copying markup on every step.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { creatureIntervals, openStage, product, refreshWith, standing } from "./scene-support.mjs";
@@ -80,6 +81,46 @@ test("40 moving creatures step on one shared timer per pace, read no geometry wh
       assert.ok(b.inside, `bubble ${i} leaves the display`);
       assert.ok(b.off <= 0.5, `bubble ${i}: tail ${b.off}px beside where it should point`);
     });
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+/** Runs in the page before its scripts: counts the markup parsed as SVG, the pictures copied, and the
+    pictures put into creatures' inner boxes. */
+function countPictures() {
+  const counts = { parsed: 0, copied: 0, shown: 0 };
+  window.__pictureCounts = counts;
+  const parse = DOMParser.prototype.parseFromString;
+  DOMParser.prototype.parseFromString = function (...args) {
+    if (args[1] === "image/svg+xml") counts.parsed += 1;
+    return parse.apply(this, args);
+  };
+  const clone = Node.prototype.cloneNode;
+  Node.prototype.cloneNode = function (...args) {
+    if (this.localName === "svg") counts.copied += 1;
+    return clone.apply(this, args);
+  };
+  const replace = Element.prototype.replaceChildren;
+  Element.prototype.replaceChildren = function (...nodes) {
+    if (this.classList.contains("inner") && nodes.length) counts.shown += 1;
+    return replace.apply(this, nodes);
+  };
+}
+
+test("moving creatures swap in pictures they keep: each picture parsed once per module and copied once per creature", async () => {
+  const count = 20;
+  const live = many(count, (i) => (i % 2 ? { kind: "flyer" } : {}));
+  const { page, problems, close } = await openStage(live, { seed: 3, before: ({ page: p }) => p.addInitScript(countPictures) });
+  try {
+    await page.clock.runFor(12000);
+    const counts = await page.evaluate(() => ({ ...window.__pictureCounts }));
+    // Both sample modules draw 3 poses or wing frames, each with and without the blink.
+    const distinct = 6;
+    assert.ok(counts.shown > 20 * count, `only ${counts.shown} pictures shown`);
+    assert.ok(counts.parsed <= 2 * distinct, `${counts.parsed} pictures parsed`);
+    assert.ok(counts.copied <= distinct * count, `${counts.copied} pictures copied for ${counts.shown} shown`);
     assert.deepEqual(problems, []);
   } finally {
     await close();
