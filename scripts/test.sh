@@ -18,7 +18,7 @@ python_bin="$(python3 -c 'import os, sys; print(os.path.dirname(sys.executable))
 build="$root/build/asan"
 . scripts/local-host.env
 # A test build: the program's download host is the local HTTPS host that the end-to-end tests run.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUGDOCK_SANITIZE=ON \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUGDOCK_SANITIZE=ON -DPLUGDOCK_QUICK_BUILD=ON \
       -DPLUGDOCK_DOWNLOAD_HOST="$PLUGDOCK_LOCAL_HOST" -DPLUGDOCK_DOWNLOAD_PORT="$PLUGDOCK_LOCAL_PORT" \
       -DPLUGDOCK_PAGE_PROBE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
