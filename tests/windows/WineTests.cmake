@@ -32,12 +32,18 @@ set(WINDOWS_TESTS_EXE ${WINDOWS_BINARY_DIR}/tests/windows/plugdock_service_tests
 set(WINDOWS_TEST_LIST ${WINDOWS_BINARY_DIR}/service-tests.txt)
 set(WINDOWS_TEST_REPORT ${WINDOWS_BINARY_DIR}/service-tests.xml)
 
+# A quick test build (cmake/QuickBuild.cmake) builds the Windows side quickly too.
+if(PLUGDOCK_QUICK_BUILD)
+    set(WINDOWS_BUILD_TYPE RelWithDebInfo)
+else()
+    set(WINDOWS_BUILD_TYPE Release)
+endif()
 ExternalProject_Add(plugdock_windows
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${WINDOWS_BINARY_DIR}
     CMAKE_ARGS
         -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
-        -DCMAKE_BUILD_TYPE=Release
+        -DCMAKE_BUILD_TYPE=${WINDOWS_BUILD_TYPE}
         -DPLUGDOCK_QUICK_BUILD=${PLUGDOCK_QUICK_BUILD}
         -DPLUGDOCK_BUILD_TESTS=ON
         -DPLUGDOCK_DOWNLOAD_HOST=${PLUGDOCK_DOWNLOAD_HOST}
