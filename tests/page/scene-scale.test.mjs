@@ -151,6 +151,23 @@ test("moving creatures swap in pictures they keep: each picture parsed once per 
     assert.ok(counts.shown > 20 * count, `only ${counts.shown} pictures shown`);
     assert.ok(counts.parsed <= 2 * distinct, `${counts.parsed} pictures parsed`);
     assert.ok(counts.copied <= distinct * count, `${counts.copied} pictures copied for ${counts.shown} shown`);
+
+    // What a creature paints is its one shown picture: the pointer meets no part of another it keeps.
+    const seen = await page.$$eval("#display .being", (list) => list.map((being) => {
+      const box = being.getBoundingClientRect();
+      const met = new Set();
+      for (let i = 1; i < 12; i++) {
+        for (let j = 1; j < 12; j++) {
+          for (const e of document.elementsFromPoint(box.left + (box.width * i) / 12, box.top + (box.height * j) / 12)) {
+            const svg = e.closest(".inner svg");
+            if (svg && being.contains(svg)) met.add(svg);
+          }
+        }
+      }
+      return { kept: being.querySelectorAll(".inner svg").length, met: [...met], shown: window.__shownPicture(being) };
+    }).map(({ kept, met, shown }) => ({ kept, met: met.length, others: met.filter((svg) => svg !== shown).length })));
+    assert.ok(seen.filter((c) => c.kept > 1).length > count / 2, "the creatures keep no pictures");
+    seen.forEach((c, i) => assert.deepEqual([c.met, c.others], [1, 0], `creature ${i} paints ${c.met} pictures`));
     assert.deepEqual(problems, []);
   } finally {
     await close();
@@ -190,6 +207,19 @@ test("a selected creature's bubble and spot show where it stands and follow it; 
         else assert.ok(Math.abs(a.below - 46) < 0.01, `the flyer's bubble hangs ${a.below}px below its top`);
       }
     }
+
+    // Selecting the flyer put the walker's bubble and spot away: once they have faded out, they stay
+    // where they were while the walker goes on.
+    await waitInPage(page, () => {
+      const walker = document.querySelector("#display .being");
+      return [walker.previousElementSibling, walker.nextElementSibling].every((e) => !e.classList.contains("on") && !e.getAnimations().length);
+    });
+    const faded = (await marks())[0];
+    for (let t = 0; t < 80 && (await marks())[0][0] === faded[0]; t++) await page.clock.runFor(TICK);
+    await page.clock.runFor(10 * TICK);
+    const later = (await marks())[0];
+    assert.notEqual(later[0], faded[0], "the walker stopped");
+    assert.deepEqual(later.slice(1), faded.slice(1), "the walker's hidden bubble or spot moved with it");
     assert.deepEqual(problems, []);
   } finally {
     await close();
