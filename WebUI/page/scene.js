@@ -234,13 +234,6 @@ function enterStage(id, being) {
   if (being.ghost) stage.ghosts += 1;
 }
 
-/** Measures every bubble in one pass once the creatures are in, then places them: one layout for the
-    whole stage instead of one per creature. */
-function measureBubbles(beings) {
-  const widths = beings.map((being) => being.say.offsetWidth);
-  beings.forEach((being, i) => being.sizeSay(widths[i]));
-}
-
 // What a click on a creature does: given by the list's owner with each build.
 let selectProduct = () => {};
 
@@ -277,7 +270,6 @@ export async function buildStage(select) {
     }
     enterStage(idOf(p), draw && p.mascotMotion === "fly" ? new Flyer(p, draw, x, rnd(14, 44)) : new Walker(p, draw, x));
   }
-  measureBubbles([...ui.beings.values()]);
   for (const [id, being] of ui.beings) being.setSelected(id === ui.picked);
 }
 
@@ -380,6 +372,33 @@ function setStyle(node, name, value) {
   else node.style[name] = value;
 }
 
+/** A part of a creature that shows only now and then, its bubble or its selection spot. It follows
+    the creature only while it shows or fades out: hundreds of hidden ones cost nothing per step. */
+class Mark {
+  constructor(node) {
+    this.node = node;
+    this.follows = false;
+    node.addEventListener("transitionend", (e) => {
+      if (e.propertyName === "visibility" && !this.shown()) this.follows = false;
+    });
+  }
+
+  shown() {
+    return this.node.classList.contains("on");
+  }
+
+  /** Shows or hides it; `place` puts it in place before it shows. */
+  show(on, place) {
+    if (on === this.shown()) return;
+    if (on) {
+      this.follows = true;
+      place();
+    }
+    this.node.classList.toggle("on", on);
+    if (!on && ui.reduce) this.follows = false; // no fade to wait for
+  }
+}
+
 /** A product's creature: walks to and fro, idles, blinks; a ghost (not installed) stands still. */
 class Walker {
   constructor(p, draw, x, y = 0) {
@@ -397,9 +416,9 @@ class Walker {
     this.timers = new Set();
     this.beats = new Map();
     this.dead = false;
-    this.picture = null;
-    this.pictures = new Map(); // markup -> this creature's own copy of the drawing
-    this.sayWidth = 0; // not measured yet
+    this.picture = null; // the markup shown
+    this.frames = new Map(); // markup -> the frame in the inner box that holds this creature's copy of it
+    this.sayWidth = 0; // measured when it first shows
 
     this.shadow = el("div", "shadow");
     this.spot = el("div", "spot");
@@ -411,15 +430,14 @@ class Walker {
     this.node.append(this.inner);
     this.say = el("div", "say");
     this.speak(p);
+    this.sayMark = new Mark(this.say);
+    this.spotMark = new Mark(this.spot);
 
     display().append(this.shadow, this.spot, this.node, this.say);
     this.node.addEventListener("click", () => selectProduct(this.id));
-    this.node.addEventListener("pointerenter", () => {
-      if (!this.sayWidth) this.sizeSay(this.say.offsetWidth); // entered while its stage is still being built
-      this.say.classList.add("on");
-    });
+    this.node.addEventListener("pointerenter", () => this.showSay(true));
     this.node.addEventListener("pointerleave", () => {
-      if (ui.picked !== this.id) this.say.classList.remove("on");
+      if (ui.picked !== this.id) this.showSay(false);
     });
 
     this.render();
@@ -458,10 +476,31 @@ class Walker {
       return;
     }
     if (typeof markup !== "string" || markup === this.picture) return;
-    const drawing = keptIn(this.pictures, markup, CREATURE_PICTURES_KEPT, () => drawingOf(this.draw, markup));
-    if (!drawing) return;
-    this.inner.replaceChildren(drawing);
+    const frame = this.frames.get(markup) || this.keep(markup);
+    if (!frame) return;
+    if (this.picture !== null) this.frames.get(this.picture).hidden = true;
+    frame.hidden = false;
     this.picture = markup;
+  }
+
+  /** Puts a hidden frame with a copy of the drawing into the inner box and keeps it there: showing a
+      kept picture again only swaps which frame is hidden, and a hidden frame keeps its layout, so a
+      step lays nothing out anew. A module that never repeats itself gains nothing from keeping, so
+      a full box starts over. */
+  keep(markup) {
+    const drawing = drawingOf(this.draw, markup);
+    if (!drawing) return null;
+    if (this.frames.size >= CREATURE_PICTURES_KEPT) {
+      this.inner.replaceChildren();
+      this.frames.clear();
+      this.picture = null;
+    }
+    const frame = el("div", "frame");
+    frame.hidden = true;
+    frame.append(drawing);
+    this.inner.append(frame);
+    this.frames.set(markup, frame);
+    return frame;
   }
 
   render() {
@@ -472,19 +511,26 @@ class Walker {
   place() {
     setStyle(this.node, "left", `${this.x - 22}px`);
     setStyle(this.node, "transform", `scaleX(${this.dir})`);
-    setStyle(this.spot, "left", `${this.x - 15}px`);
+    if (this.spotMark.follows) setStyle(this.spot, "left", `${this.x - 15}px`);
     setStyle(this.shadow, "left", `${this.x - 15}px`);
     this.placeSay(this.x);
   }
 
-  /** Takes the bubble's measured width (its text never changes) and places the bubble by it. */
-  sizeSay(width) {
-    this.sayWidth = width;
-    this.place();
+  /** Shows or hides the bubble. It is measured when it first shows (its text never changes), so
+      that a stage of thousands of creatures isn't laid out for bubbles nobody looks at. */
+  showSay(on) {
+    this.sayMark.show(on, () => {
+      if (!this.sayWidth) {
+        this.say.classList.add("measured");
+        this.sayWidth = this.say.offsetWidth;
+      }
+      this.place();
+    });
   }
 
-  /** Keeps the bubble inside the display with its tail pointing at x. */
+  /** Keeps the bubble inside the display with its tail pointing at x, while it shows. */
   placeSay(x, top) {
+    if (!this.sayMark.follows) return;
     const w = this.sayWidth || 60;
     const left = Math.max(3, Math.min(x - w / 2, this.width() - w - 3));
     setStyle(this.say, "left", `${left}px`);
@@ -575,8 +621,8 @@ class Walker {
   }
 
   setSelected(on) {
-    this.spot.classList.toggle("on", !!on);
-    this.say.classList.toggle("on", !!on);
+    this.spotMark.show(!!on, () => this.place());
+    this.showSay(!!on);
   }
 
   destroy() {
@@ -655,6 +701,6 @@ class Flyer extends Walker {
   }
 
   setSelected(on) {
-    this.say.classList.toggle("on", !!on);
+    this.showSay(!!on);
   }
 }

@@ -3,7 +3,8 @@
 // the few pictures each creature keeps instead of parsing or copying markup on every step.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { creatureIntervals, openStage, product, refreshWith, standing } from "./scene-support.mjs";
+import { waitInPage } from "./harness.mjs";
+import { TICK, creatureIntervals, openStage, product, refreshWith, standing } from "./scene-support.mjs";
 
 /** Counts the page's layouts as the browser reports them. */
 async function layoutCounter(page) {
@@ -51,9 +52,32 @@ const countLayoutReads = (page) => page.evaluate(() => {
 });
 const layoutReads = (page) => page.evaluate(() => window.__layoutReads);
 
+/** Runs in the page before its scripts: where a creature's bubble and spot stand against the creature. */
+function aimBubbles() {
+  window.__bubbleAim = (being) => {
+    const say = being.nextElementSibling;
+    const spot = being.previousElementSibling?.classList.contains("spot") ? being.previousElementSibling : null;
+    const display = document.getElementById("display").getBoundingClientRect();
+    const box = say.getBoundingClientRect();
+    const body = being.getBoundingClientRect();
+    const centre = body.left + body.width / 2;
+    const tail = say.querySelector(".tail-o").getBoundingClientRect();
+    const aim = Math.min(Math.max(centre - box.left, 8), box.width - 8);
+    const spotBox = spot?.getBoundingClientRect();
+    return {
+      shown: say.classList.contains("on"),
+      inside: box.left >= display.left + 1 && box.right <= display.right - 1,
+      off: Math.abs(tail.left + tail.width / 2 - box.left - aim),
+      spotOff: spot?.classList.contains("on") ? Math.abs(spotBox.left + spotBox.width / 2 - centre) : null,
+      below: being.classList.contains("fly") ? parseFloat(say.style.top) - parseFloat(being.style.top) : null,
+      left: being.style.left,
+    };
+  };
+}
+
 test("40 moving creatures step on one shared timer per pace, read no geometry while stepping, and keep their bubbles on them", async () => {
   const live = many(40, (i) => (i % 2 ? { kind: "flyer" } : {}));
-  const { page, problems, close } = await openStage(live, { seed: 7 });
+  const { page, problems, close } = await openStage(live, { seed: 7, before: ({ page: p }) => p.addInitScript(aimBubbles) });
   try {
     await page.clock.runFor(2000); // most are under way by now
     const moving = await page.evaluate(() => new Set(window.__sceneProbe.log().filter((e) => e.t > Date.now() - 300).map((e) => e.name)).size);
@@ -65,19 +89,16 @@ test("40 moving creatures step on one shared timer per pace, read no geometry wh
     assert.equal(await layoutReads(page), 0, "geometry read while the creatures stepped");
     assert.deepEqual((await creatureIntervals(page)).sort((a, b) => a - b), [90, 110]);
 
-    // The bubbles were measured once, and still point at their creatures wherever they went (near an
-    // edge of the display the tail stops 8px inside its bubble).
+    // Each bubble, shown now after its creature went wherever it went while the bubble was hidden,
+    // points at its creature (near an edge of the display the tail stops 8px inside its bubble).
     const bubbles = await page.$$eval("#display .being", (list) => list.map((being) => {
-      const say = being.nextElementSibling;
-      const display = document.getElementById("display").getBoundingClientRect();
-      const box = say.getBoundingClientRect();
-      const body = being.getBoundingClientRect();
-      const tail = say.querySelector(".tail-o").getBoundingClientRect();
-      const aim = Math.min(Math.max(body.left + body.width / 2 - box.left, 8), box.width - 8);
-      return { inside: box.left >= display.left + 1 && box.right <= display.right - 1,
-               off: Math.abs(tail.left + tail.width / 2 - box.left - aim) };
+      being.dispatchEvent(new PointerEvent("pointerenter"));
+      const aim = window.__bubbleAim(being);
+      being.dispatchEvent(new PointerEvent("pointerleave"));
+      return aim;
     }));
     bubbles.forEach((b, i) => {
+      assert.ok(b.shown, `bubble ${i} doesn't show`);
       assert.ok(b.inside, `bubble ${i} leaves the display`);
       assert.ok(b.off <= 0.5, `bubble ${i}: tail ${b.off}px beside where it should point`);
     });
@@ -107,6 +128,15 @@ function countPictures() {
     if (this.classList.contains("inner") && nodes.length) counts.shown += 1;
     return replace.apply(this, nodes);
   };
+  // or unhidden, when the creature keeps its pictures in its inner box
+  const hidden = Object.getOwnPropertyDescriptor(HTMLElement.prototype, "hidden");
+  Object.defineProperty(HTMLElement.prototype, "hidden", {
+    ...hidden,
+    set(value) {
+      if (!value && this.parentElement?.classList.contains("inner")) counts.shown += 1;
+      hidden.set.call(this, value);
+    },
+  });
 }
 
 test("moving creatures swap in pictures they keep: each picture parsed once per module and copied once per creature", async () => {
@@ -121,6 +151,75 @@ test("moving creatures swap in pictures they keep: each picture parsed once per 
     assert.ok(counts.shown > 20 * count, `only ${counts.shown} pictures shown`);
     assert.ok(counts.parsed <= 2 * distinct, `${counts.parsed} pictures parsed`);
     assert.ok(counts.copied <= distinct * count, `${counts.copied} pictures copied for ${counts.shown} shown`);
+
+    // What a creature paints is its one shown picture: the pointer meets no part of another it keeps.
+    const seen = await page.$$eval("#display .being", (list) => list.map((being) => {
+      const box = being.getBoundingClientRect();
+      const met = new Set();
+      for (let i = 1; i < 12; i++) {
+        for (let j = 1; j < 12; j++) {
+          for (const e of document.elementsFromPoint(box.left + (box.width * i) / 12, box.top + (box.height * j) / 12)) {
+            const svg = e.closest(".inner svg");
+            if (svg && being.contains(svg)) met.add(svg);
+          }
+        }
+      }
+      return { kept: being.querySelectorAll(".inner svg").length, met: [...met], shown: window.__shownPicture(being) };
+    }).map(({ kept, met, shown }) => ({ kept, met: met.length, others: met.filter((svg) => svg !== shown).length })));
+    assert.ok(seen.filter((c) => c.kept > 1).length > count / 2, "the creatures keep no pictures");
+    seen.forEach((c, i) => assert.deepEqual([c.met, c.others], [1, 0], `creature ${i} paints ${c.met} pictures`));
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test("a selected creature's bubble and spot show where it stands and follow it; hidden ones are left alone", async () => {
+  const live = many(6, (i) => (i % 2 ? { kind: "flyer" } : {}));
+  const { page, problems, close } = await openStage(live, { seed: 12, before: ({ page: p }) => p.addInitScript(aimBubbles) });
+  try {
+    const marks = () => page.$$eval("#display .being", (list) => list.map((b) => [b.style.left, b.nextElementSibling.style.left,
+                                                                              [...document.querySelectorAll("#display .spot")].map((s) => s.style.left)]));
+    await page.clock.runFor(1000);
+    const before = await marks();
+    await page.clock.runFor(4000);
+    const after = await marks();
+    assert.ok(after.filter(([left], i) => left !== before[i][0]).length >= 4, "the creatures don't move");
+    assert.deepEqual(after.map(([, say, spot]) => [say, spot]), before.map(([, say, spot]) => [say, spot]),
+                     "a hidden bubble or spot was moved");
+
+    for (const [i, name] of [[0, "walker"], [1, "flyer"]]) {
+      // Selected after its creature walked with its bubble hidden: it shows at once, where the creature is.
+      await page.click(`#display .being >> nth=${i}`);
+      await waitInPage(page, (id) => document.querySelector(".prow.on")?.dataset.id === id, `p${i}`);
+      await page.mouse.move(5, 600);
+      const aims = [await page.$eval(`#display .being >> nth=${i}`, (b) => window.__bubbleAim(b))];
+      // While it shows, it follows every step.
+      for (let t = 0; t < 80 && new Set(aims.map((a) => a.left)).size < 4; t++) {
+        await page.clock.runFor(TICK);
+        aims.push(await page.$eval(`#display .being >> nth=${i}`, (b) => window.__bubbleAim(b)));
+      }
+      assert.ok(new Set(aims.map((a) => a.left)).size >= 4, `the ${name} didn't move while selected`);
+      for (const a of aims) {
+        assert.ok(a.shown && a.inside, `the ${name}'s bubble at ${a.left}: ${JSON.stringify(a)}`);
+        assert.ok(a.off <= 0.5, `the ${name}'s bubble points ${a.off}px beside it at ${a.left}`);
+        if (name === "walker") assert.ok(a.spotOff <= 0.5, `the walker's spot lies ${a.spotOff}px beside it at ${a.left}`);
+        else assert.ok(Math.abs(a.below - 46) < 0.01, `the flyer's bubble hangs ${a.below}px below its top`);
+      }
+    }
+
+    // Selecting the flyer put the walker's bubble and spot away: once they have faded out, they stay
+    // where they were while the walker goes on.
+    await waitInPage(page, () => {
+      const walker = document.querySelector("#display .being");
+      return [walker.previousElementSibling, walker.nextElementSibling].every((e) => !e.classList.contains("on") && !e.getAnimations().length);
+    });
+    const faded = (await marks())[0];
+    for (let t = 0; t < 80 && (await marks())[0][0] === faded[0]; t++) await page.clock.runFor(TICK);
+    await page.clock.runFor(10 * TICK);
+    const later = (await marks())[0];
+    assert.notEqual(later[0], faded[0], "the walker stopped");
+    assert.deepEqual(later.slice(1), faded.slice(1), "the walker's hidden bubble or spot moved with it");
     assert.deepEqual(problems, []);
   } finally {
     await close();

@@ -19,6 +19,12 @@ export function product(id, { installed = true, kind = "walker", motion, tagline
 
 export const stateOf = (products) => ({ products, catalogReady: true, appVersion: "1.0.0", appUpdate: { state: "upToDate" } });
 
+/** Runs in the page before its scripts: the picture a creature shows, the one drawing in its inner box
+    that isn't hidden (null when it shows none). */
+export function shownPicture() {
+  window.__shownPicture = (being) => [...being.querySelectorAll(".inner svg")].find((svg) => !svg.parentElement.closest("[hidden], svg")) ?? null;
+}
+
 /** Runs in the page before its scripts. */
 function instrument(seed) {
   // A seeded uniform source (mulberry32), so a run can be repeated exactly.
@@ -54,7 +60,7 @@ function instrument(seed) {
   // Every picture and place of a creature, written as the page sets it, stamped with the page's clock.
   const log = [];
   const snap = (being) => {
-    const svg = being.querySelector(".inner svg");
+    const svg = window.__shownPicture(being);
     log.push({
       t: Date.now(), name: being.nextElementSibling?.querySelector(".say-name")?.textContent,
       x: parseFloat(being.style.left), y: parseFloat(being.style.top), mirror: being.style.transform,
@@ -80,8 +86,18 @@ function instrument(seed) {
   const replaceChildren = Element.prototype.replaceChildren;
   Element.prototype.replaceChildren = function (...nodes) {
     replaceChildren.apply(this, nodes);
-    if (this.classList.contains("inner") && this.parentElement?.isConnected) snap(this.parentElement);
+    if (nodes.length && this.classList.contains("inner") && this.parentElement?.isConnected) snap(this.parentElement);
   };
+  // A creature may keep several pictures in its inner box and show one by unhiding it.
+  const hidden = Object.getOwnPropertyDescriptor(HTMLElement.prototype, "hidden");
+  Object.defineProperty(HTMLElement.prototype, "hidden", {
+    ...hidden,
+    set(value) {
+      hidden.set.call(this, value);
+      const inner = this.parentElement;
+      if (!value && inner?.classList.contains("inner") && inner.parentElement?.isConnected) snap(inner.parentElement);
+    },
+  });
 
   Object.defineProperty(window, "__sceneProbe", {
     enumerable: false,
@@ -102,6 +118,7 @@ export async function openStage(products, { seed = 1, reducedMotion, answers = {
     answers: { getState: { result: stateOf(products) }, ...answers },
     clock: true, reducedMotion, mascots: MASCOTS, goto: false,
   });
+  await session.page.addInitScript(shownPicture);
   await session.page.addInitScript(instrument, seed);
   if (before) await before(session);
   await session.page.goto(ROOT, { waitUntil: "commit" });

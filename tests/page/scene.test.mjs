@@ -13,7 +13,7 @@ const creatures = (page) => page.$$eval("#display .being", (list) => list.map((b
   return {
     seen: b.__seen, name: say.querySelector(".say-name").textContent, note: say.querySelector(".say-meta").textContent,
     cls: b.className, left: b.style.left, top: b.style.top,
-    svg: b.querySelector(".inner svg") ? { ...b.querySelector(".inner svg").dataset } : null,
+    svg: window.__shownPicture(b) ? { ...window.__shownPicture(b).dataset } : null,
     img: b.querySelector(".inner img")?.getAttribute("src") ?? null,
     empty: b.querySelector(".inner").childElementCount === 0,
   };
@@ -159,7 +159,7 @@ test("a mascot's drawing is parsed as SVG and keeps only the drawing: no script,
   });
   try {
     const drawing = () => page.evaluate(() => {
-      const svg = document.querySelector(".being .inner svg");
+      const svg = window.__shownPicture(document.querySelector(".being"));
       const all = svg ? [svg, ...svg.querySelectorAll("*")] : [];
       return {
         parts: all.map((e) => e.localName),
