@@ -9,3 +9,11 @@ if(PLUGDOCK_QUICK_BUILD)
         set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
     endforeach()
 endif()
+
+# The test cases themselves (GoogleTest's macros, fixtures) compile slowest and run least: in a
+# quick build they are not optimised at all; the code they test still is.
+function(plugdock_test_code target)
+    if(PLUGDOCK_QUICK_BUILD)
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
+endfunction()
