@@ -90,6 +90,21 @@ function cachedFile(folder, name) {
 /** With the `clock` option the page's time stands still at this value until the test moves it. */
 export const CLOCK_START = 1000;
 
+/** Installs Playwright's clock and pauses it at CLOCK_START; returns where it stands. The installed
+    clock runs until it is paused, so on a loaded machine it may already have passed that time: then
+    it is paused as far after the time it shows, and the session counts from there. */
+async function installPausedClock(page) {
+  await page.clock.install({ time: 0 });
+  for (let at = CLOCK_START; ; at = (await page.evaluate(() => Date.now())) + CLOCK_START) {
+    try {
+      await page.clock.pauseAt(at);
+      return at;
+    } catch (error) {
+      if (!String(error).includes("to the past")) throw error;
+    }
+  }
+}
+
 let browserPromise = null;
 
 export function browser() {
@@ -170,7 +185,8 @@ function encode(behaviour) {
 /**
  * Opens the page in a fresh browser context.
  * Options: answers (name -> behaviour, over DEFAULT_ANSWERS), functions (the registered names),
- * clock (true: Playwright's clock, paused at CLOCK_START while the page loads; move it with
+ * clock (true: Playwright's clock, paused at CLOCK_START, or later on a loaded machine (installPausedClock),
+ * while the page loads; move it with
  * session.clockTo(ms) or page.clock), viewport,
  * reducedMotion, userAgent, deviceScaleFactor, files (served name -> text, Buffer or null for
  * "not found"), mascots and banners (cache folders), goto (false: don't load yet).
@@ -198,10 +214,7 @@ export async function openPage(options = {}) {
   await context.route("**/*", (route) => route.abort("blockedbyclient"));
   await context.route(`${ROOT}**`, (route) => serve(route, options));
 
-  if (options.clock) {
-    await page.clock.install({ time: 0 });
-    await page.clock.pauseAt(CLOCK_START);
-  }
+  const clockStart = options.clock ? await installPausedClock(page) : CLOCK_START;
 
   const session = {
     context,
@@ -212,7 +225,7 @@ export async function openPage(options = {}) {
     /** With `clock`: runs the paused clock until `ms` after the page's scripts started. */
     clockTo: async (ms) => {
       const now = await page.evaluate(() => Date.now());
-      await page.clock.runFor(Math.max(0, CLOCK_START + ms - now));
+      await page.clock.runFor(Math.max(0, clockStart + ms - now));
     },
   };
   if (options.goto !== false) await page.goto(ROOT, { waitUntil: "commit" });
