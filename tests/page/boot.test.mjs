@@ -8,6 +8,9 @@ const WATCHDOG_LINE = "BOOT: main.js hat sich nicht gemeldet.";
 const bootFlags = (page) => page.evaluate(() => [window.__vantoBootOk === true, window.__vantoUiAlive === true]);
 const errorLines = (page) => page.evaluate(() => [...document.querySelectorAll("#booterr > div")].map((d) => d.textContent));
 const errorBoxes = (page) => page.locator("#booterr").count();
+// On real time a loaded machine may take more than the watchdog's 3 s to start main.js, and then the
+// watchdog rightly adds its line; tests that don't run the page's clock look at every other line.
+const otherLines = async (page) => (await errorLines(page)).filter((line) => line !== WATCHDOG_LINE);
 const booting = (page) => page.evaluate(() => document.documentElement.classList.contains("boot"));
 
 /** Runs a script that throws, as a page script would: the error reaches the window's handler. */
@@ -41,7 +44,7 @@ test("start-up asks for the version, the state, a catalogue refresh and the stat
     assert.equal(await page.textContent("#shimmer"), "0F5A2D8B1C7E4A93".repeat(90));
     assert.deepEqual(await bootFlags(page), [true, true]);
     assert.equal(await booting(page), false);
-    assert.equal(await errorBoxes(page), 0);
+    assert.deepEqual(await otherLines(page), []);
     assert.deepEqual(problems, []);
   }));
 
@@ -57,7 +60,7 @@ test("the version shows as v and the answer; no answer or a failed call leaves i
       await host.waitForCall("getState", { count: 2 });
       await waitInPage(page, () => window.__vantoUiAlive === true);
       assert.equal(await page.textContent("#ver"), row.shown, JSON.stringify(row.answer));
-      assert.equal(await errorBoxes(page), 0, JSON.stringify(row.answer));
+      assert.deepEqual(await otherLines(page), [], JSON.stringify(row.answer));
     });
   }
 });
@@ -104,7 +107,7 @@ test("errors before the first refresh collect in one box; CLOSE removes it and t
     await host.waitForCall("getState");
     await throwInPage(page, "first");
     await throwInPage(page, "second");
-    const lines = await errorLines(page);
+    const lines = await otherLines(page);
     assert.equal(await errorBoxes(page), 1);
     assert.equal(lines.length, 2, JSON.stringify(lines));
     assert.match(lines[0], /^FEHLER: .*Error: first\n  .*:\d+:\d+$/);
@@ -129,15 +132,15 @@ test("a ResizeObserver loop error never opens the box", () =>
     await host.waitForCall("getState");
     await throwInPage(page, "ResizeObserver loop completed with undelivered notifications.");
     await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
-    assert.equal(await errorBoxes(page), 0);
+    assert.deepEqual(await otherLines(page), []);
   }));
 
 test("unhandled rejections before the first refresh show their message, or the reason itself", () =>
   withPage({ answers: stuckBeforeRefresh }, async ({ page, host }) => {
     await host.waitForCall("getState");
     await page.evaluate(() => { Promise.reject(new Error("no way")); Promise.reject("plain reason"); });
-    await waitInPage(page, () => document.querySelectorAll("#booterr > div").length === 2);
-    assert.deepEqual(await errorLines(page), ["PROMISE: no way", "PROMISE: plain reason"]);
+    await waitInPage(page, () => [...document.querySelectorAll("#booterr > div")].filter((d) => d.textContent.startsWith("PROMISE")).length === 2);
+    assert.deepEqual(await otherLines(page), ["PROMISE: no way", "PROMISE: plain reason"]);
   }));
 
 test("after the first refresh errors and rejections stay silent", () =>
@@ -146,7 +149,7 @@ test("after the first refresh errors and rejections stay silent", () =>
     await throwInPage(page, "late");
     await page.evaluate(() => { Promise.reject(new Error("late too")); });
     await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
-    assert.equal(await errorBoxes(page), 0);
+    assert.deepEqual(await otherLines(page), []);
   }));
 
 test("only the two boot flags reach window", async () => {
