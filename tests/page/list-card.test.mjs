@@ -3,7 +3,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { waitInPage } from "./harness.mjs";
 import {
-  clickRow, focusRefresh, installed, markList, openList, orphan, product, readList, uiState, waitForRebuild, MAC_AGENT, waitForOpenCard,
+  clickRow, clickRowAndRead, focusRefresh, installed, markList, openList, orphan, product, readList, uiState, waitForRebuild, MAC_AGENT,
+  waitForOpenCard,
 } from "./list-probe.mjs";
 
 const CARD_CASES = [
@@ -135,8 +136,7 @@ for (const motion of ["no-preference", "reduce"]) {
       await waitForOpenCard(page);
       await markList(page);
 
-      await clickRow(page, "p2");
-      const closing = await readList(page);
+      const closing = await clickRowAndRead(page, "p2");
       assert.equal(closing.card && closing.card.open, false, "the card starts to close at once");
       assert.equal(closing.groups[0].rows[1].on, false);
       if (motion === "reduce") {
@@ -164,8 +164,7 @@ test("switching products closes the old card first, then opens the new one", asy
     await waitForOpenCard(page);
     await markList(page);
 
-    await clickRow(page, "p3");
-    const closing = await readList(page);
+    const closing = await clickRowAndRead(page, "p3");
     assert.deepEqual([closing.card.after, closing.card.open], ["p1", false]);
     assert.deepEqual(closing.groups[0].rows.map((r) => r.on), [false, false, true]);
 

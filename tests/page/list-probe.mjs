@@ -79,62 +79,77 @@ async function dismissSlowBootReport(page) {
 
 /** The list as the user reads it: head, big entry, empty box, groups with their rows, the card. */
 export function readList(page) {
-  return page.evaluate(() => {
-    const text = (root, selector) => {
-      const node = root && root.querySelector(selector);
-      return node ? node.textContent : null;
-    };
-    const list = document.getElementById("list");
-    const readRow = (row) => {
-      const button = row.querySelector(".pstate button");
-      const meta = row.querySelector(".pmeta span");
-      return {
-        id: row.dataset.id,
-        name: text(row, ".pname"),
-        meta: meta ? meta.textContent : null,
-        warn: meta ? meta.classList.contains("warn") : false,
-        version: text(row, ".pver"),
-        action: button ? button.textContent : text(row, ".pok"),
-        variant: button ? [...button.classList].filter((c) => c !== "pbtn").join(" ") : null,
-        mascot: [...row.querySelector(".pmascot").classList].filter((c) => c !== "pmascot").join(" "),
-        on: row.classList.contains("on"),
-      };
-    };
-    const groups = [];
-    for (const node of list.querySelectorAll(".plist-scroll > *")) {
-      if (node.matches(".psect")) groups.push({ title: node.textContent, rows: [] });
-      else if (node.matches(".prow")) groups[groups.length - 1].rows.push(readRow(node));
-    }
-    const empty = list.querySelector(".pempty");
-    const wrap = list.querySelector(".pcard-wrap");
-    let card = null;
-    if (wrap) {
-      const msg = wrap.querySelector(".pcard-msg");
-      card = {
-        after: wrap.previousElementSibling ? wrap.previousElementSibling.dataset.id : null,
-        open: wrap.classList.contains("open"),
-        kicker: text(wrap, ".id-kicker"),
-        rows: [...wrap.querySelectorAll(".id-body .insrow")].map((r) =>
-          [...r.children].map((c) => (c.classList.contains("dim") ? "dim:" : "") + c.textContent)),
-        msg: msg ? msg.textContent : null,
-        msgWarn: msg ? msg.classList.contains("warn") : false,
-        question: text(wrap, ".pcard-ask .q"),
-        note: text(wrap, ".pcard-ask .qsub"),
-        ask: [...wrap.querySelectorAll(".pcard-ask .qrow button")].map((b) => b.className + ":" + b.textContent),
-        acts: wrap.querySelector(".pcard-acts")
-          ? [...wrap.querySelectorAll(".pcard-acts button")].map((b) => b.className + ":" + b.textContent)
-          : null,
-      };
-    }
+  return page.evaluate(listInPage);
+}
+
+/** Clicks a product's row and reads the list as the click left it, before anything else runs: a card's
+    closing lasts only its transition, which runs on real time, and a loaded machine may end it before
+    a read after the click could reach the page. */
+export async function clickRowAndRead(page, id) {
+  await page.evaluate((source) => {
+    const read = (0, eval)(`(${source})`);
+    window.addEventListener("click", () => { window.__listAtClick = read(); }, { once: true });
+  }, listInPage.toString());
+  await clickRow(page, id);
+  return page.evaluate(() => window.__listAtClick);
+}
+
+/** Runs in the page: what readList gives. */
+function listInPage() {
+  const text = (root, selector) => {
+    const node = root && root.querySelector(selector);
+    return node ? node.textContent : null;
+  };
+  const list = document.getElementById("list");
+  const readRow = (row) => {
+    const button = row.querySelector(".pstate button");
+    const meta = row.querySelector(".pmeta span");
     return {
-      kick: text(list, ".plist-kick"),
-      big: text(list, ".plist-big .big"),
-      sub: text(list, ".plist-big .sub"),
-      empty: empty ? [...empty.children].map((c) => c.textContent) : null,
-      groups,
-      card,
+      id: row.dataset.id,
+      name: text(row, ".pname"),
+      meta: meta ? meta.textContent : null,
+      warn: meta ? meta.classList.contains("warn") : false,
+      version: text(row, ".pver"),
+      action: button ? button.textContent : text(row, ".pok"),
+      variant: button ? [...button.classList].filter((c) => c !== "pbtn").join(" ") : null,
+      mascot: [...row.querySelector(".pmascot").classList].filter((c) => c !== "pmascot").join(" "),
+      on: row.classList.contains("on"),
     };
-  });
+  };
+  const groups = [];
+  for (const node of list.querySelectorAll(".plist-scroll > *")) {
+    if (node.matches(".psect")) groups.push({ title: node.textContent, rows: [] });
+    else if (node.matches(".prow")) groups[groups.length - 1].rows.push(readRow(node));
+  }
+  const empty = list.querySelector(".pempty");
+  const wrap = list.querySelector(".pcard-wrap");
+  let card = null;
+  if (wrap) {
+    const msg = wrap.querySelector(".pcard-msg");
+    card = {
+      after: wrap.previousElementSibling ? wrap.previousElementSibling.dataset.id : null,
+      open: wrap.classList.contains("open"),
+      kicker: text(wrap, ".id-kicker"),
+      rows: [...wrap.querySelectorAll(".id-body .insrow")].map((r) =>
+        [...r.children].map((c) => (c.classList.contains("dim") ? "dim:" : "") + c.textContent)),
+      msg: msg ? msg.textContent : null,
+      msgWarn: msg ? msg.classList.contains("warn") : false,
+      question: text(wrap, ".pcard-ask .q"),
+      note: text(wrap, ".pcard-ask .qsub"),
+      ask: [...wrap.querySelectorAll(".pcard-ask .qrow button")].map((b) => b.className + ":" + b.textContent),
+      acts: wrap.querySelector(".pcard-acts")
+        ? [...wrap.querySelectorAll(".pcard-acts button")].map((b) => b.className + ":" + b.textContent)
+        : null,
+    };
+  }
+  return {
+    kick: text(list, ".plist-kick"),
+    big: text(list, ".plist-big .big"),
+    sub: text(list, ".plist-big .sub"),
+    empty: empty ? [...empty.children].map((c) => c.textContent) : null,
+    groups,
+    card,
+  };
 }
 
 /** Clicks a product's row (its name, away from the row's button). */
