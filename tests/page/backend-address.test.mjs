@@ -3,6 +3,8 @@
 // onto the resource root each back end serves.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { createRequire } from "node:module";
+import { build } from "esbuild";
 
 globalThis.window = globalThis;
 window.__JUCE__ = {
@@ -16,7 +18,15 @@ window.__JUCE__ = {
   },
   postMessage() {},
 };
-const { getBackendResourceAddress } = await import("juce-framework-frontend-mirror");
+const { getBackendResourceAddress } = await importAsThePageGetsIt("juce-framework-frontend-mirror");
+
+/** The library is ES module code in a package that doesn't say so, which only newer versions of node
+    detect by themselves; esbuild bundles it for the page, so it is bundled here the same way. */
+async function importAsThePageGetsIt(name) {
+  const entry = createRequire(import.meta.url).resolve(name);
+  const { outputFiles } = await build({ entryPoints: [entry], bundle: true, format: "esm", write: false, logLevel: "silent" });
+  return import(`data:text/javascript;base64,${Buffer.from(outputFiles[0].contents).toString("base64")}`);
+}
 
 function resolveAs(platform, path) {
   window.__JUCE__.initialisationData.__juce__platform = platform === undefined ? [] : [platform];
