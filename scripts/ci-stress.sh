@@ -46,6 +46,16 @@ report_failure() {
   fi
 }
 
+# A Wine server outlives its last program by a few seconds and then writes its prefix's registry, so
+# a clone is removed only once the servers of its prefixes have ended.
+remove_clone() {
+  local prefix
+  for prefix in "$1"/build/*/windows/wineprefix*/; do
+    [ -d "$prefix" ] && WINEPREFIX="$prefix" timeout 60 /usr/lib/wine/wineserver -w || true
+  done
+  rm -rf "$1"
+}
+
 failed=0
 summary=()
 for ((run = 1; run <= runs; run++)); do
@@ -75,7 +85,7 @@ for ((run = 1; run <= runs; run++)); do
     failed=$((failed + 1))
     report_failure "$log"
   elif [ "$keep" = 0 ]; then
-    rm -rf "$clone"
+    remove_clone "$clone"
   fi
 done
 
