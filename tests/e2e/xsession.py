@@ -186,5 +186,23 @@ class ProgramTestCase(unittest.TestCase):
         """Presses the close box; answers how long the process took to end (exit code 0)."""
         started = time.monotonic()
         self.x.run(self.XCLOSE, str(window))
-        self.assertEqual(self.app.wait(timeout=30), 0)
+        try:
+            code = self.app.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end within 30 s of the close box\n" + self.where_it_stands())
+        self.assertEqual(code, 0)
         return time.monotonic() - started
+
+    def where_it_stands(self):
+        """A program that should have ended: its threads' stacks and the end of its log, for the failure."""
+        try:
+            stacks = subprocess.run(["gdb", "-batch", "-p", str(self.app.pid), "-ex", "thread apply all bt"],
+                                    capture_output=True, text=True, timeout=120).stdout
+        except (OSError, subprocess.TimeoutExpired) as e:
+            stacks = f"no stacks: {e}"
+        try:
+            with open(os.path.join(self.data, "logs", "manager.log"), encoding="utf-8", errors="replace") as f:
+                log = "\n".join(f.read().splitlines()[-40:])
+        except OSError as e:
+            log = f"no log: {e}"
+        return f"== its threads\n{stacks}\n== the end of its log\n{log}"
