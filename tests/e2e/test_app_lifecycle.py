@@ -20,7 +20,7 @@ class AppLifecycle(ProgramTestCase):
     APP, XCLOSE = APP, XCLOSE
 
     def log_bytes(self):
-        with open(os.path.join(self.data, "logs", "manager.log"), "rb") as f:
+        with open(self.log_file, "rb") as f:
             return f.read()
 
     def test_starts_keeps_one_instance_and_closes(self):
@@ -54,8 +54,7 @@ class AppLifecycle(ProgramTestCase):
         self.fail(f"{count} windows named {self.TITLE!r} did not show within {timeout} s")
 
     def start_other_user(self, folders, *, preexec=None, program=None):
-        process = subprocess.Popen([program or self.APP], env=self.x.env(**folders), stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, preexec_fn=preexec)
+        process = self.spawn(program or self.APP, self.x.env(**folders), preexec_fn=preexec)
         self.others.append(process)
         return process
 

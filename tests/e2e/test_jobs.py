@@ -61,7 +61,7 @@ class Jobs(ProgramTestCase):
 
     def log_lines(self):
         try:
-            with open(os.path.join(self.data, "logs", "manager.log"), encoding="utf-8", errors="replace") as f:
+            with open(self.log_file, encoding="utf-8", errors="replace") as f:
                 return [line for line in f.read().splitlines() if line.startswith("[install] ")]
         except OSError:
             return []

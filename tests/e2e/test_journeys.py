@@ -75,7 +75,7 @@ class Journeys(ProgramTestCase):
         self.x.screenshot(os.path.join(OUTPUT, name), window)
 
     def log_text(self):
-        with open(os.path.join(self.data, "logs", "manager.log"), encoding="utf-8", errors="replace") as f:
+        with open(self.log_file, encoding="utf-8", errors="replace") as f:
             return f.read()
 
     def release_served_as(self, product, served_file):

@@ -4,6 +4,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -132,9 +133,31 @@ class ProgramTestCase(unittest.TestCase):
     XCLOSE = None
     TITLE = "VANTO Plugdock"
 
+    def run(self, result=None):
+        """Runs the test with its programs' output (sanitizer reports, GTK's and WebKit's warnings)
+        kept aside and shown with a failure."""
+        result = result if result is not None else self.defaultTestResult()
+        self.program_output = tempfile.mkdtemp(prefix="plugdock-e2e-output-")
+        problems = len(result.failures) + len(result.errors)
+        try:
+            return super().run(result)
+        finally:
+            if len(result.failures) + len(result.errors) > problems:
+                sys.stderr.write(self.output_of_programs())
+            shutil.rmtree(self.program_output, ignore_errors=True)
+
+    def output_of_programs(self, lines=80):
+        report = []
+        for name in sorted(os.listdir(self.program_output)):
+            with open(os.path.join(self.program_output, name), encoding="utf-8", errors="replace") as f:
+                text = f.read().splitlines()
+            report.append(f"== {self.id()}: the end of {name} ({len(text)} lines)\n" + "\n".join(text[-lines:]) + "\n")
+        return "".join(report)
+
     def setUp(self):
         self.base, self.folders = private_user_folders()
         self.data = os.path.join(self.folders["XDG_DATA_HOME"], "VANTO", "Plug Dock")
+        self.log_file = os.path.join(self.data, "logs", "manager.log")
         self.x = XSession().__enter__()
         self.x.intern_atoms(WM_ATOMS)
         self.app = None
@@ -149,8 +172,13 @@ class ProgramTestCase(unittest.TestCase):
 
     def launch(self):
         """Starts one more process of the program and answers it."""
-        return subprocess.Popen([self.APP], env=self.x.env(**self.folders, **self.page.env()),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self.spawn(self.APP, self.x.env(**self.folders, **self.page.env()))
+
+    def spawn(self, program, env, **popen_args):
+        """Starts a program with its output in a file of its own, shown if the test fails."""
+        output = os.path.join(self.program_output, f"program-{len(os.listdir(self.program_output)) + 1}.log")
+        with open(output, "wb") as out:
+            return subprocess.Popen([program], env=env, stdout=out, stderr=subprocess.STDOUT, **popen_args)
 
     def start(self):
         """Starts the program and answers its window once it shows."""
@@ -201,7 +229,7 @@ class ProgramTestCase(unittest.TestCase):
         except (OSError, subprocess.TimeoutExpired) as e:
             stacks = f"no stacks: {e}"
         try:
-            with open(os.path.join(self.data, "logs", "manager.log"), encoding="utf-8", errors="replace") as f:
+            with open(self.log_file, encoding="utf-8", errors="replace") as f:
                 log = "\n".join(f.read().splitlines()[-40:])
         except OSError as e:
             log = f"no log: {e}"
