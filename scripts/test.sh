@@ -9,7 +9,8 @@ cd "$root"
 
 bash scripts/install-deps.sh
 
-jobs="$(nproc)"
+# PLUGDOCK_JOBS limits build and test parallelism where several checkouts share one machine.
+jobs="${PLUGDOCK_JOBS:-$(nproc)}"
 # A version manager's `python3` is often a shell shim that costs about half a second per start, and
 # the test run starts hundreds of Python programs (one per Windows test case): the run calls the
 # interpreter the shim stands for.
