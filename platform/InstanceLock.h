@@ -13,6 +13,23 @@ namespace platform
 class InstanceLock
 {
 public:
+    /** What an attempt to take the lock came to. */
+    enum class Outcome
+    {
+        taken,         ///< this process holds it (or the framework guards, where it does)
+        heldElsewhere, ///< another process holds it: another copy runs
+        unusable       ///< the lock file cannot be opened or locked; nothing tells whether a copy runs
+    };
+
+    struct Attempt
+    {
+        Outcome outcome = Outcome::unusable;
+
+        /** For an unusable lock, the system's own words for what failed ("Read-only file system",
+            "Is a directory"...); empty otherwise. */
+        std::string problem;
+    };
+
     InstanceLock() = default;
     ~InstanceLock();
 
@@ -23,9 +40,10 @@ public:
     static bool replacesFrameworkGuard();
 
     /** Tries to take the lock on the file (UTF-8 path; created when missing, with its folder
-        existing). False when another process holds it, or when the file cannot be opened: a copy
-        that cannot tell must not run beside another. Always true where the framework guards. */
-    bool tryAcquire (const std::string& lockFilePath);
+        existing; a symbolic link in its place is not followed). Only a lock another process holds
+        answers heldElsewhere; a file that cannot be opened or locked answers unusable with the
+        reason. Always taken where the framework guards. */
+    Attempt tryAcquire (const std::string& lockFilePath);
 
 private:
     int handle = -1;

@@ -1,6 +1,7 @@
 #include "platform/InstanceLock.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,6 +9,15 @@
 
 namespace platform
 {
+namespace
+{
+InstanceLock::Attempt unusable (int error)
+{
+    // The C locale's texts: the program never switches the process's messages to the user's.
+    return { InstanceLock::Outcome::unusable, std::strerror (error) };
+}
+} // namespace
+
 InstanceLock::~InstanceLock()
 {
     if (handle >= 0)
@@ -19,26 +29,27 @@ bool InstanceLock::replacesFrameworkGuard()
     return true;
 }
 
-bool InstanceLock::tryAcquire (const std::string& lockFilePath)
+InstanceLock::Attempt InstanceLock::tryAcquire (const std::string& lockFilePath)
 {
     if (handle >= 0)
-        return true;
+        return { Outcome::taken, {} };
 
     // Close-on-exec: an opener started later (a browser that lives on) must not keep the lock.
     const auto file = open (lockFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (file < 0)
-        return false;
+        return unusable (errno);
 
     int result = 0;
     while ((result = flock (file, LOCK_EX | LOCK_NB)) < 0 && errno == EINTR) {}
 
     if (result < 0)
     {
+        const auto error = errno;
         close (file);
-        return false;
+        return error == EWOULDBLOCK ? Attempt { Outcome::heldElsewhere, {} } : unusable (error);
     }
 
     handle = file;
-    return true;
+    return { Outcome::taken, {} };
 }
 } // namespace platform

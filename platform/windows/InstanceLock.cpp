@@ -9,8 +9,8 @@ bool InstanceLock::replacesFrameworkGuard()
     return false;
 }
 
-bool InstanceLock::tryAcquire (const std::string&)
+InstanceLock::Attempt InstanceLock::tryAcquire (const std::string&)
 {
-    return true;
+    return { Outcome::taken, {} };
 }
 } // namespace platform
