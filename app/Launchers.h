@@ -9,12 +9,17 @@
     their own so that nothing is opened. */
 struct Launchers
 {
+    /** Whether the system took a mail address; called once, on the message thread. */
+    using MailVerdict = std::function<void (bool taken)>;
+
     /** Opens a web address, handed over unchanged; the outcome is not looked at
         (platform::openWebAddress). */
     std::function<void (const juce::String&)> openInBrowser;
 
-    /** Opens a "mailto:" address; true when the system took it (platform::openMailAddress). */
-    std::function<bool (const juce::String&)> openMail;
+    /** Opens a "mailto:" address and returns at once; the system's verdict reaches the callback
+        when it is known (platform::MailLauncher). A verdict still pending when JUCE shuts down is
+        never given. */
+    std::function<void (const juce::String&, MailVerdict)> openMail;
 
     /** The launchers in use, the system's own until replaced. */
     static Launchers& get();

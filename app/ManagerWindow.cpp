@@ -73,7 +73,7 @@ juce::WebBrowserComponent::Options ManagerWindow::browserOptionsFor (ManagerCont
         .withWinWebView2Options (Options::WinWebView2{}.withUserDataFolder (userDataFolder))
         .withNativeFunction ("getState",         [c] (const Args&, Completion done) { done (UiState::buildUiState (*c)); })
         .withNativeFunction ("openUrl",          [] (const Args& a, Completion done) { done (native::openUrlNative (a)); })
-        .withNativeFunction ("contactSupport",   [] (const Args&, Completion done) { done (native::contactSupportNative()); })
+        .withNativeFunction ("contactSupport",   [] (const Args&, Completion done) { native::contactSupportNative (std::move (done)); })
         .withNativeFunction ("refreshCatalog",   [c] (const Args&, Completion done) { native::handleRefreshCatalog (*c, std::move (done)); })
         .withNativeFunction ("dismissNotice",    [c] (const Args& a, Completion done) { done (native::handleDismissNotice (*c, a)); })
         .withNativeFunction ("startInstall",     [c] (const Args& a, Completion done) { done (native::startInstallNative (*c, a)); })

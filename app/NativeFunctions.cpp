@@ -50,9 +50,10 @@ juce::var openUrlNative (const Arguments& args)
     return ok;
 }
 
-juce::var contactSupportNative()
+void contactSupportNative (Completion done)
 {
-    return Launchers::get().openMail (dock::help::supportMailAddress (juce::SystemStats::getOperatingSystemName()));
+    Launchers::get().openMail (dock::help::supportMailAddress (juce::SystemStats::getOperatingSystemName()),
+                               [done = std::move (done)] (bool taken) { done (taken); });
 }
 
 void handleRefreshCatalog (ManagerController& controller, Completion done)

@@ -25,8 +25,10 @@ inline const char* const unknownProductText = "This product is not known to the 
 /** "openUrl": opens args[0] when it begins with "https://"; answers whether it did. */
 juce::var openUrlNative (const Arguments& args);
 
-/** "contactSupport": opens a mail to support; answers whether the system took it. */
-juce::var contactSupportNative();
+/** "contactSupport": opens a mail to support and returns at once; the completion gets whether the
+    system took it once the system has told (a mail program that stays open counts as taken only
+    after a bound, which the message thread does not wait for). */
+void contactSupportNative (Completion done);
 
 /** "refreshCatalog": queues a refresh; the completion gets its outcome later. */
 void handleRefreshCatalog (ManagerController& controller, Completion done);

@@ -45,11 +45,12 @@ std::optional<int> endedStatus (pid_t child)
     return std::nullopt;
 }
 
-/** Waits on the process handle until the child ends or the bound passes. */
-void waitForEnd (int handle, int boundMs)
+/** Waits until the child ends (its process handle, when there is one, becomes readable), the wake
+    handle becomes readable or the bound passes. A negative descriptor is left out by poll. */
+void waitForEnd (int processHandle, int wakeHandle, int boundMs)
 {
-    pollfd entry { handle, POLLIN, 0 };
-    while (poll (&entry, 1, boundMs) < 0 && errno == EINTR) {}
+    pollfd entries[] { { processHandle, POLLIN, 0 }, { wakeHandle, POLLIN, 0 } };
+    while (poll (entries, 2, boundMs) < 0 && errno == EINTR) {}
 }
 } // namespace
 
@@ -76,13 +77,14 @@ std::optional<pid_t> startWithArgument (const char* program, const std::string& 
     return child;
 }
 
-std::optional<int> exitStatusWithin (pid_t child, int boundMs)
+std::optional<int> exitStatusWithin (pid_t child, int boundMs, int wakeHandle)
 {
-    if (const auto handle = openProcessHandle (child); handle >= 0)
-    {
-        waitForEnd (handle, boundMs);
+    // Without a process handle (kernels before 5.3) the child's end is only seen once the bound passes.
+    const auto handle = openProcessHandle (child);
+    waitForEnd (handle, wakeHandle, boundMs);
+
+    if (handle >= 0)
         close (handle);
-    }
 
     if (auto status = endedStatus (child))
         return status;

@@ -14,10 +14,11 @@ namespace platform::linux_child
     nothing when it could not be started. */
 std::optional<pid_t> startWithArgument (const char* program, const std::string& argument);
 
-/** Waits for the child at most boundMs milliseconds: its exit status when it ended in that time
-    (-1 when a signal ended it); otherwise nothing, and the child is reaped in the background
-    whenever it ends. Either way the child leaves no zombie behind. */
-std::optional<int> exitStatusWithin (pid_t child, int boundMs);
+/** Waits for the child at most boundMs milliseconds, and no longer than until wakeHandle (a
+    descriptor; -1 for none) becomes readable: its exit status when it ended by then (-1 when a
+    signal ended it); otherwise nothing, and the child is reaped in the background whenever it
+    ends. Either way the child leaves no zombie behind. */
+std::optional<int> exitStatusWithin (pid_t child, int boundMs, int wakeHandle = -1);
 
 /** Reaps the child in the background whenever it ends; never blocks the caller. */
 void reapWhenDone (pid_t child);

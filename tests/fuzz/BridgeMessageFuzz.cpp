@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         {
             fuzz::require (address.startsWith ("https://"), "only https addresses are opened");
         };
-        Launchers::get().openMail = [] (const juce::String&) { return false; };
+        Launchers::get().openMail = [] (const juce::String&, Launchers::MailVerdict taken) { taken (false); };
         return true;
     }();
     (void) prepared;

@@ -139,6 +139,27 @@ TEST_F (NativeBridge, ContactSupportWritesToTheSupportAddressAndReportsTheSystem
     EXPECT_TRUE (expected.startsWith ("mailto:support@vanto-audio.com?subject="));
 }
 
+TEST_F (NativeBridge, ContactSupportReturnsAtOnceAndAnswersWhenTheSystemHasTold)
+{
+    bridge->holdMailVerdicts = true;
+
+    for (const bool taken : { true, false })
+    {
+        SCOPED_TRACE (taken ? "taken" : "refused");
+        bridge->heldMailVerdicts.clear();
+        const auto pending = bridge->begin ("contactSupport");
+
+        ASSERT_EQ (bridge->heldMailVerdicts.size(), 1u);
+        EXPECT_EQ (pending->answers, 0) << "answered before the system had told";
+        EXPECT_EQ (bridge->call ("getPluginVersion"), R"("1.0.0")") << "the next call waits for the mail program";
+
+        bridge->heldMailVerdicts.front() (taken);
+        ASSERT_TRUE (bridge->waitFor (*pending));
+        EXPECT_EQ (pending->answers, 1);
+        EXPECT_EQ (BridgeHarness::json (pending->result), taken ? "true" : "false");
+    }
+}
+
 TEST (HelpLinks, MailSubjectNamesTheSystemWithBlanksEscaped)
 {
     EXPECT_EQ (dock::help::supportMailAddress ("Windows 11"),

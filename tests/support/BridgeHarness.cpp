@@ -16,10 +16,14 @@ BridgeHarness::BridgeHarness (const dock::DownloadHost& host)
       options (ManagerWindow::browserOptionsFor (*controller, nullptr))
 {
     Launchers::get().openInBrowser = [this] (const juce::String& address) { openedUrls.add (address); };
-    Launchers::get().openMail = [this] (const juce::String& address)
+    Launchers::get().openMail = [this] (const juce::String& address, Launchers::MailVerdict onVerdict)
     {
         openedMails.add (address);
-        return mailAccepted;
+
+        if (holdMailVerdicts)
+            heldMailVerdicts.push_back (std::move (onVerdict));
+        else
+            onVerdict (mailAccepted);
     };
     const auto reveal = [this] (const juce::File& file) { revealed.add (file.getFullPathName()); };
     controller->installer.setRevealer (reveal);

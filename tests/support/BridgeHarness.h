@@ -12,7 +12,9 @@
 #include "app/WebBrowserComponent8.h"
 #include "services/PluginLocation.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace testenv
 {
@@ -73,5 +75,10 @@ public:
     juce::StringArray openedUrls, openedMails, revealed;
     int quitRequests = 0;
     bool mailAccepted = true;
+
+    /** With holdMailVerdicts, the mail launcher keeps each verdict callback here instead of
+        answering mailAccepted at once, so a test gives the verdict itself (on the message thread). */
+    bool holdMailVerdicts = false;
+    std::vector<std::function<void (bool)>> heldMailVerdicts;
 };
 } // namespace testenv
