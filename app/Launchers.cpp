@@ -16,7 +16,7 @@ public:
     {
         launcher.open (address.toStdString(), [onVerdict = std::move (onVerdict)] (bool taken)
         {
-            if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            if (juce::MessageManager::existsAndIsCurrentThread())
                 onVerdict (taken);
             else
                 juce::MessageManager::callAsync ([onVerdict, taken] { onVerdict (taken); });

@@ -32,7 +32,8 @@ struct MailLauncher::Pending
             eventfd_write (stop, 1);
 
         for (auto& watch : watches)
-            watch.thread.join();
+            if (watch.thread.joinable())
+                watch.thread.join();
 
         if (stop >= 0)
             close (stop);
@@ -65,7 +66,9 @@ struct MailLauncher::Pending
                 continue;
             }
 
-            it->thread.join();
+            if (it->thread.joinable())
+                it->thread.join();
+
             it = watches.erase (it);
         }
     }
