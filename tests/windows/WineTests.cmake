@@ -106,4 +106,41 @@ if(TARGET xclose)
             TIMEOUT 600
             ENVIRONMENT "PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR}/e2e;PYTHONDONTWRITEBYTECODE=1")
     endforeach()
+
+    # The program against a stand-in WebView2 runtime (windows/WebView2StandIn.c, WebView2Loader.dll
+    # of the Windows tree): one entry runs it in each of the stand-in's scenarios and keeps the call
+    # logs, and one entry per check reads them (windows/test_webview2_standin.py).
+    set(_standin_output ${CMAKE_BINARY_DIR}/test-output/webview2-standin)
+    set(_standin_test python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/test_webview2_standin.py)
+    add_test(NAME windows.program.WebView2StandInRuns
+        COMMAND ${_standin_test} record ${_standin_output}
+                ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh ${WINDOWS_X11_PREFIX} ${WINDOWS_PROGRAM_EXE}
+                ${WINDOWS_BINARY_DIR}/tests/windows/webview2-standin/WebView2Loader.dll $<TARGET_FILE:xclose>)
+    set_tests_properties(windows.program.WebView2StandInRuns PROPERTIES
+        LABELS windows
+        RESOURCE_LOCK plugdock_windows_program
+        FIXTURES_SETUP windows_webview2_runs
+        TIMEOUT 600
+        ENVIRONMENT "PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR}/e2e;PYTHONDONTWRITEBYTECODE=1")
+    foreach(_case IN ITEMS
+            "RunsCloseCleanly:test_every_run_closes_with_exit_code_0_and_no_unexpected_call"
+            "SetUpComesBeforeNavigating:test_set_up_comes_before_navigating_to_the_providers_root"
+            "ResourceRequestsAreAnswered:test_resource_requests_are_answered_with_the_providers_bytes_type_and_status"
+            "NativeCallsAreAnsweredForTheProgramsPageOnly:test_native_calls_are_answered_through_execute_script_and_only_for_the_programs_page"
+            "MinimiseAndRestoreReachIsVisible:test_minimise_and_restore_reach_is_visible"
+            "MovingTheWindowNotifiesWebView2:test_moving_the_window_notifies_webview2"
+            "TeardownRemovesHandlersAndCloses:test_teardown_removes_both_handlers_then_closes_the_controller"
+            "NoObjectOrHandlerLeaks:test_every_object_and_handler_is_released_to_its_last_reference"
+            "FailedSetUpIsLoggedAndNoPageLoaded:test_failed_set_up_is_logged_and_the_page_not_loaded"
+            "FailedNavigationIsLogged:test_failed_navigation_is_logged"
+            "LateControllerIsClosed:test_a_controller_that_comes_after_the_window_closed_is_closed")
+        string(REPLACE ":" ";" _case "${_case}")
+        list(GET _case 0 _name)
+        list(GET _case 1 _method)
+        add_test(NAME windows.program.WebView2.${_name}
+            COMMAND ${_standin_test} check ${_standin_output} ${WINDOWS_BINARY_DIR}/webui
+                    ${CMAKE_SOURCE_DIR}/resources WebView2StandIn.${_method})
+        set_tests_properties(windows.program.WebView2.${_name} PROPERTIES
+            LABELS windows FIXTURES_REQUIRED windows_webview2_runs TIMEOUT 60)
+    endforeach()
 endif()
