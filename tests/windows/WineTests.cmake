@@ -84,6 +84,13 @@ file(WRITE ${_include}
     "include([==[${CMAKE_CURRENT_SOURCE_DIR}/windows/AddServiceTestCases.cmake]==])\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 
+# The resources PlugDock.exe carries (icon, version information, manifest), read from its file.
+find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+add_test(NAME windows.ProgramResources
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/test_program_resources.py
+            ${WINDOWS_BINARY_DIR}/app/PlugDock.exe ${MINGW_OBJDUMP} ${WINDOWS_BINARY_DIR}/windows-resources/PlugDock.ico)
+set_tests_properties(windows.ProgramResources PROPERTIES LABELS windows TIMEOUT 60)
+
 # The program itself, PlugDock.exe, under wine64 on a private X server (windows/test_program.py):
 # one entry per case, one at a time (one Wine prefix, one data folder, one single-instance lock).
 if(TARGET xclose)
