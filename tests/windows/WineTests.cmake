@@ -64,6 +64,13 @@ add_test(NAME windows.SignedPrograms
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/make-smoke-programs.sh ${_signing})
 set_tests_properties(windows.SignedPrograms PROPERTIES LABELS windows FIXTURES_SETUP windows_signed_programs TIMEOUT 120)
 
+# The installers the installer jobs download, signed by the run's own test authority.
+set(_test_installers ${WINDOWS_BINARY_DIR}/test-installers)
+add_test(NAME windows.TestInstallers
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/make-test-installers.sh ${_test_installers})
+set_tests_properties(windows.TestInstallers PROPERTIES LABELS windows FIXTURES_SETUP windows_test_installers TIMEOUT 120)
+string(REPLACE "/" "\\" _test_installers_windows "Z:${_test_installers}")
+
 string(REPLACE "/" "\\" _signing_windows "Z:${_signing}")
 add_test(NAME windows.ServiceTests
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_gtest_report.py
@@ -72,9 +79,9 @@ set_tests_properties(windows.ServiceTests PROPERTIES
     LABELS windows
     FIXTURES_SETUP windows_service_report
     PROCESSORS 2   # the test program under Wine, and the local host it starts beside it
-    FIXTURES_REQUIRED windows_signed_programs
+    FIXTURES_REQUIRED "windows_signed_programs;windows_test_installers"
     TIMEOUT 900
-    ENVIRONMENT "PLUGDOCK_SMOKE_SIGNED=${_signing_windows}\\signed.exe;PLUGDOCK_SMOKE_UNSIGNED=${_signing_windows}\\unsigned.exe")
+    ENVIRONMENT "PLUGDOCK_SMOKE_SIGNED=${_signing_windows}\\signed.exe;PLUGDOCK_SMOKE_UNSIGNED=${_signing_windows}\\unsigned.exe;PLUGDOCK_TEST_INSTALLERS=${_test_installers_windows}")
 
 set(WINDOWS_CASE_COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/gtest_case_result.py ${WINDOWS_TEST_REPORT})
 set(_include ${CMAKE_CURRENT_BINARY_DIR}/windows_service_tests_include.cmake)
