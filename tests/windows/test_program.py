@@ -104,7 +104,7 @@ class WindowsProgram(unittest.TestCase):
         icons = self.window_icons(window)
         self.assertTrue(icons, "the window has no icon")
         for size, pixels in icons.items():
-            self.assertIn(0xFFE3E5E8, pixels, f"the {size} icon has no pixel of the ground colour")
+            self.assertTrue(0xFFE3E5E8 in pixels, f"the {size} icon has no pixel of the ground colour")
             self.assertTrue(any(p >> 24 == 0xFF and (p & 0xFF) < 0x60 for p in pixels), f"the {size} icon has no dark letters")
 
     def close(self, process, window):
