@@ -42,6 +42,9 @@ class Recorder:
         self.folder = tempfile.mkdtemp(prefix="plugdock-webview2-")
         self.program = shutil.copy(program, self.folder)
         shutil.copy(standin, os.path.join(self.folder, "WebView2Loader.dll"))
+        # The prefix is made on first use (wine.sh): once, before the first run.
+        subprocess.run(["bash", self.wine_sh, self.prefix, "cmd", "/c", "exit 0"], env=self.env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600, check=True)
 
     def close(self):
         self.x.__exit__(None, None, None)
@@ -60,8 +63,6 @@ class Recorder:
     def record(self, scenario, until):
         """Runs the program in the scenario until the call log has a line for which until() holds,
         then closes its window; keeps the call log and the program log. Answers the exit code."""
-        subprocess.run(["bash", self.wine_sh, self.prefix, "cmd", "/c", "exit 0"], env=self.env(),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600, check=True)
         data = self.data_folder()
         shutil.rmtree(data, ignore_errors=True)
         log = os.path.join(self.out, f"{scenario}.log")
