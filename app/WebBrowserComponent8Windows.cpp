@@ -31,6 +31,27 @@ const char* const resourceRoot = "https://juce.backend/";
 const wchar_t* const resourceFilter = L"https://juce.backend/*";
 const wchar_t* const loaderName = L"WebView2Loader.dll";
 
+/** Takes over the one reference a fresh COM object comes with. mingw-w64's ComPtr::Attach adds a
+    reference where Microsoft's takes the given one over, so Attach would leak every such object. */
+template <typename Interface>
+ComPtr<Interface> adopt (Interface* fresh)
+{
+    ComPtr<Interface> owner;
+    *owner.GetAddressOf() = fresh;
+    return owner;
+}
+
+/** Writes a line to the program's log when a WebView2 call failed; answers whether it succeeded. */
+bool succeeded (const char* call, HRESULT result)
+{
+    if (SUCCEEDED (result))
+        return true;
+
+    Logger::writeToLog ("WebView2: " + String (call) + " failed (0x"
+                        + String::toHexString ((int) result).paddedLeft ('0', 8).toUpperCase() + ")");
+    return false;
+}
+
 using CreateEnvironmentFunction = HRESULT (STDAPICALLTYPE*) (PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
@@ -63,9 +84,7 @@ public:
 
     static ComPtr<Interface> make (Function function)
     {
-        ComPtr<Interface> handler;
-        handler.Attach (new Handler (std::move (function)));
-        return handler;
+        return adopt<Interface> (new Handler (std::move (function)));
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void** object) override
@@ -154,11 +173,11 @@ public:
     {
         masterReference.clear();
 
-        if (webView != nullptr)
-        {
-            webView->remove_WebMessageReceived (messageToken);
-            webView->remove_WebResourceRequested (resourceToken);
-        }
+        if (webView != nullptr && messageToken.has_value())
+            webView->remove_WebMessageReceived (*messageToken);
+
+        if (webView != nullptr && resourceToken.has_value())
+            webView->remove_WebResourceRequested (*resourceToken);
 
         // Closing the controller ends the browser processes before the window's services stop.
         if (controller != nullptr)
@@ -174,7 +193,8 @@ public:
     void evaluate (const String& script) override
     {
         if (webView != nullptr && pageScriptReady)
-            webView->ExecuteScript (script.toWideCharPointer(), ScriptRun::make ([] (HRESULT, LPCWSTR) { return S_OK; }).Get());
+            succeeded ("ExecuteScript", webView->ExecuteScript (script.toWideCharPointer(),
+                                                                ScriptRun::make ([] (HRESULT, LPCWSTR) { return S_OK; }).Get()));
     }
 
     void setBounds (Rectangle<int>) override { updatePlacement(); }
@@ -202,12 +222,19 @@ private:
             static_cast<HWND> (peer->getNativeHandle()),
             ControllerCreated::make ([weakThis] (HRESULT outcome, ICoreWebView2Controller* created)
                                      {
-                                         if (auto* platform = weakThis.get(); platform != nullptr && SUCCEEDED (outcome) && created != nullptr)
+                                         auto* platform = weakThis.get();
+
+                                         // The view went before its controller came: nothing will ever show it.
+                                         if (platform == nullptr && created != nullptr)
+                                             created->Close();
+
+                                         if (platform != nullptr && succeeded ("CreateCoreWebView2Controller", outcome) && created != nullptr)
                                              platform->controllerReady (created);
+
                                          return S_OK;
                                      }).Get());
 
-        if (FAILED (result))
+        if (! succeeded ("CreateCoreWebView2Controller", result))
             creatingController = false;
     }
 
@@ -219,7 +246,11 @@ private:
             return;
 
         updatePlacement();
-        serveResources();
+
+        // Every step is tried, so that each failure is logged; the page is loaded only once all of
+        // them are in place, never without its files, its messages or window.__JUCE__.
+        if (! serveResources())
+            setUpFailed = true;
 
         if (! owner.options.getNativeIntegrationsEnabled())
         {
@@ -228,44 +259,70 @@ private:
             return;
         }
 
-        receiveMessages();
+        if (! receiveMessages())
+            setUpFailed = true;
+
+        addStartupScript();
+    }
+
+    /** The first page is loaded only once the start-up script is in place, so it always runs first. */
+    void addStartupScript()
+    {
         WeakReference<NativePlatform> weakThis (this);
         const auto script = owner.buildInitialisationScript ("window.chrome.webview.postMessage(message);");
+        const auto result = webView->AddScriptToExecuteOnDocumentCreated (
+            script.toWideCharPointer(),
+            ScriptAdded::make ([weakThis] (HRESULT outcome, LPCWSTR)
+                               {
+                                   if (auto* platform = weakThis.get())
+                                       platform->startupScriptAdded (outcome);
+                                   return S_OK;
+                               }).Get());
 
-        // The first page is loaded only once the start-up script is in place, so it always runs first.
-        webView->AddScriptToExecuteOnDocumentCreated (script.toWideCharPointer(),
-                                                      ScriptAdded::make ([weakThis] (HRESULT, LPCWSTR)
-                                                                         {
-                                                                             if (auto* platform = weakThis.get())
-                                                                             {
-                                                                                 platform->pageScriptReady = true;
-                                                                                 platform->navigateWhenReady();
-                                                                             }
-                                                                             return S_OK;
-                                                                         }).Get());
+        if (! succeeded ("AddScriptToExecuteOnDocumentCreated", result))
+            setUpFailed = true;
+    }
+
+    void startupScriptAdded (HRESULT outcome)
+    {
+        if (! succeeded ("AddScriptToExecuteOnDocumentCreated", outcome))
+        {
+            setUpFailed = true;
+            return;
+        }
+
+        pageScriptReady = true;
+        navigateWhenReady();
     }
 
     void navigateWhenReady()
     {
-        if (webView == nullptr || ! pageScriptReady || pendingUrl.isEmpty())
+        if (webView == nullptr || ! pageScriptReady || setUpFailed || pendingUrl.isEmpty())
             return;
 
-        webView->Navigate (pendingUrl.toWideCharPointer());
+        succeeded ("Navigate", webView->Navigate (pendingUrl.toWideCharPointer()));
         pendingUrl.clear();
     }
 
     //==============================================================================
-    void serveResources()
+    bool serveResources()
     {
         WeakReference<NativePlatform> weakThis (this);
-        webView->AddWebResourceRequestedFilter (resourceFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-        webView->add_WebResourceRequested (ResourceRequested::make ([weakThis] (ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args)
-                                                                    {
-                                                                        if (auto* platform = weakThis.get())
-                                                                            platform->answerResourceRequest (*args);
-                                                                        return S_OK;
-                                                                    }).Get(),
-                                           &resourceToken);
+        const auto filtered = succeeded ("AddWebResourceRequestedFilter",
+                                         webView->AddWebResourceRequestedFilter (resourceFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+        EventRegistrationToken token {};
+        const auto registered = succeeded ("add_WebResourceRequested",
+                                           webView->add_WebResourceRequested (ResourceRequested::make ([weakThis] (ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args)
+                                                                                                       {
+                                                                                                           if (auto* platform = weakThis.get())
+                                                                                                               platform->answerResourceRequest (*args);
+                                                                                                           return S_OK;
+                                                                                                       }).Get(),
+                                                                              &token));
+        if (registered)
+            resourceToken = token;
+
+        return filtered && registered;
     }
 
     void answerResourceRequest (ICoreWebView2WebResourceRequestedEventArgs& args)
@@ -284,7 +341,7 @@ private:
         if (resource.has_value())
         {
             const auto size = (UINT) jmin (resource->data.size(), (size_t) std::numeric_limits<UINT>::max());
-            body.Attach (SHCreateMemStream (reinterpret_cast<const BYTE*> (resource->data.data()), size));
+            body = adopt (SHCreateMemStream (reinterpret_cast<const BYTE*> (resource->data.data()), size));
         }
 
         // Nothing found is answered here too: such an address must not go on to the network.
@@ -297,16 +354,22 @@ private:
             args.put_Response (response.Get());
     }
 
-    void receiveMessages()
+    bool receiveMessages()
     {
         WeakReference<NativePlatform> weakThis (this);
-        webView->add_WebMessageReceived (MessageReceived::make ([weakThis] (ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args)
-                                                                {
-                                                                    if (auto* platform = weakThis.get())
-                                                                        platform->receiveMessage (*args);
-                                                                    return S_OK;
-                                                                }).Get(),
-                                         &messageToken);
+        EventRegistrationToken token {};
+        const auto registered = succeeded ("add_WebMessageReceived",
+                                           webView->add_WebMessageReceived (MessageReceived::make ([weakThis] (ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args)
+                                                                                                   {
+                                                                                                       if (auto* platform = weakThis.get())
+                                                                                                           platform->receiveMessage (*args);
+                                                                                                       return S_OK;
+                                                                                                   }).Get(),
+                                                                            &token));
+        if (registered)
+            messageToken = token;
+
+        return registered;
     }
 
     /** Only the program's own page may call native functions: should the view ever show another
@@ -340,23 +403,32 @@ private:
     void componentMovedOrResized (bool, bool) override { updatePlacement(); }
     void componentVisibilityChanged() override { updatePlacement(); }
 
+    /** WebView2 places its pop-ups and accessibility tree by the window's place on the screen, which
+        it does not follow by itself; moving the window does not move the view inside it. */
+    void componentMovedOrResized (Component& moved, bool wasMoved, bool wasResized) override
+    {
+        ComponentMovementWatcher::componentMovedOrResized (moved, wasMoved, wasResized);
+
+        if (wasMoved && moved.isOnDesktop() && moved.isParentOf (&owner) && controller != nullptr)
+            controller->NotifyParentWindowPositionChanged();
+    }
+
     void componentPeerChanged() override
     {
         createControllerWhenOnDesktop();
         updatePlacement();
     }
 
-    using ComponentMovementWatcher::componentMovedOrResized;
     using ComponentMovementWatcher::componentVisibilityChanged;
 
     WebBrowserComponent& owner;
     ComPtr<ICoreWebView2Environment> environment;
     ComPtr<ICoreWebView2Controller> controller;
     ComPtr<ICoreWebView2> webView;
-    EventRegistrationToken messageToken {};
-    EventRegistrationToken resourceToken {};
+    std::optional<EventRegistrationToken> messageToken, resourceToken;
     bool creatingController = false;
     bool pageScriptReady = false;
+    bool setUpFailed = false;   // a step the page needs failed: it is not loaded
     String pendingUrl;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (NativePlatform)

@@ -1,4 +1,7 @@
-# Values the program compiles in. Each has one source of truth: this file's cache variables.
+# Values the program compiles in. Each has one source of truth: this file's variables (the cache
+# variables can be set for a build), and the project's version (CMakeLists.txt).
+set(PLUGDOCK_APP_NAME "VANTO Plugdock")
+set(PLUGDOCK_COMPANY_NAME "VANTO GmbH")
 set(PLUGDOCK_DOWNLOAD_HOST "downloads.vanto-audio.com" CACHE STRING
     "The maker's download host: base of the catalogue addresses and the only host accepted for installers")
 set(PLUGDOCK_DOWNLOAD_PORT "" CACHE STRING

@@ -18,6 +18,8 @@ debian_packages=(
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64
   # the real program under a real X server
   xvfb xdotool imagemagick x11-utils xauth fonts-dejavu-core openbox
+  # the Windows program's icon, drawn from the logo (rsvg-convert) and packed by ImageMagick
+  librsvg2-bin
   # the stacks of a program that does not end when a test closes it
   gdb
   # page build, and the page tests' browser (driven by npm playwright-core)

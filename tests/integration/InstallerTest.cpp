@@ -46,20 +46,13 @@ const Installers& installers()
 {
     static TempFolder folder;
     static Installers files = [] {
-        const auto support = juce::File (PLUGDOCK_SOURCE_DIR).getChildFile ("tests/support");
-        Installers made { folder / "signed.exe", folder / "unsigned.exe", folder / "other.exe", folder / "longer.exe" };
-        juce::String output;
-        const auto makePe = [&] (const juce::File& out, int bytes) {
-            return testenv::runCommand ({ "python3", support.getChildFile ("make-test-pe.py").getFullPathName(), "pe32plus",
-                                          out.getFullPathName(), juce::String (bytes) }, &output);
-        };
-        EXPECT_EQ (makePe (made.unsignedFile, payloadBytes), 0) << output;
-        EXPECT_EQ (testenv::runCommand ({ "bash", support.getChildFile ("sign-with-vanto.sh").getFullPathName(),
-                                          made.unsignedFile.getFullPathName(), made.signedFile.getFullPathName() }, &output), 0)
-            << output;
+        Installers made { testenv::signedInstaller (payloadBytes), testenv::unsignedInstaller (payloadBytes),
+                          folder / "other.exe", folder / "longer.exe" };
 
         juce::MemoryBlock bytes;
-        made.signedFile.loadFileAsData (bytes);
+        if (! made.signedFile.loadFileAsData (bytes) || bytes.isEmpty())
+            return made; // signedInstaller has failed the test
+
         static_cast<char*> (bytes.getData())[bytes.getSize() / 2] ^= 0x5a;
         made.sameSizeOther.replaceWithData (bytes.getData(), bytes.getSize());
         bytes.append ("tail", 4);
@@ -127,6 +120,9 @@ protected:
     }
 
     static juce::File staging() { return dock::getDataDirectory().getChildFile ("downloads"); }
+
+    /** The loopback interface under the name the host does not go by: the same machine, another host. */
+    juce::String otherLoopbackName() const { return host.downloadHost().name == "localhost" ? "127.0.0.1" : "localhost"; }
 
     dock::Installer::Request requestFor (const juce::File& expected) const
     {
@@ -514,7 +510,7 @@ TEST_F (InstallerJob, RedirectOnTheHostIsFollowed)
 TEST_F (InstallerJob, RefusedConnectionCannotStartTheDownload)
 {
     auto r = requestFor (installers().signedFile);
-    r.url = "https://127.0.0.1:" + juce::String (LocalDownloadHost::unusedPort()) + installerPath;
+    r.url = "https://" + host.downloadHost().name + ":" + juce::String (LocalDownloadHost::unusedPort()) + installerPath;
     start (r);
     ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == "The download could not be started"; }))
         << state().message;
@@ -720,7 +716,8 @@ TEST_F (InstallerJob, StartRefusesInItsOrder)
     const Case cases[] = {
         { "untrusted address first", [] (auto& r) { r.url = "http://127.0.0.1/x.exe"; r.fileNameSource = "/"; r.folder = juce::File(); r.kind = 0; },
           "This download address is not from VANTO" },
-        { "another host", [] (auto& r) { r.url = "https://localhost:1/x.exe"; }, "This download address is not from VANTO" },
+        { "another host", [this] (auto& r) { r.url = "https://" + otherLoopbackName() + ":1/x.exe"; },
+          "This download address is not from VANTO" },
         { "no file name before the folder", [] (auto& r) { r.fileNameSource = "files/"; r.folder = juce::File(); r.kind = 0; },
           "The registry entry has no usable file name" },
         { "no folder", [] (auto& r) { r.folder = juce::File(); }, "No folder to save the download to" },

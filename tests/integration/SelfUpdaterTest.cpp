@@ -24,18 +24,7 @@ struct UpdateFiles
 
 const UpdateFiles& updateFiles()
 {
-    static TempFolder folder;
-    static UpdateFiles files = [] {
-        const auto support = juce::File (PLUGDOCK_SOURCE_DIR).getChildFile ("tests/support");
-        UpdateFiles made { folder / "signed.exe", folder / "unsigned.exe" };
-        juce::String output;
-        EXPECT_EQ (testenv::runCommand ({ "python3", support.getChildFile ("make-test-pe.py").getFullPathName(), "pe32plus",
-                                          made.unsignedFile.getFullPathName(), "50000" }, &output), 0) << output;
-        EXPECT_EQ (testenv::runCommand ({ "bash", support.getChildFile ("sign-with-vanto.sh").getFullPathName(),
-                                          made.unsignedFile.getFullPathName(), made.signedFile.getFullPathName() }, &output), 0)
-            << output;
-        return made;
-    }();
+    static const UpdateFiles files { testenv::signedInstaller (50000), testenv::unsignedInstaller (50000) };
     return files;
 }
 

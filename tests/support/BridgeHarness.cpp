@@ -94,19 +94,7 @@ juce::String BridgeHarness::refresh()
 
 juce::File BridgeHarness::signedInstaller()
 {
-    static TempFolder folder;
-    static const juce::File made = [] {
-        const auto support = juce::File (PLUGDOCK_SOURCE_DIR).getChildFile ("tests/support");
-        const auto unsignedFile = folder / "unsigned.exe";
-        const auto signedFile = folder / "signed.exe";
-        juce::String output;
-        EXPECT_EQ (runCommand ({ "python3", support.getChildFile ("make-test-pe.py").getFullPathName(), "pe32plus",
-                                 unsignedFile.getFullPathName(), "20000" }, &output), 0) << output;
-        EXPECT_EQ (runCommand ({ "bash", support.getChildFile ("sign-with-vanto.sh").getFullPathName(),
-                                 unsignedFile.getFullPathName(), signedFile.getFullPathName() }, &output), 0) << output;
-        return signedFile;
-    }();
-    return made;
+    return testenv::signedInstaller (20000);
 }
 
 juce::File BridgeHarness::userPluginFolder()

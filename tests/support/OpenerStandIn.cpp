@@ -25,14 +25,31 @@ juce::String quotedForShell (const juce::String& path)
 }
 } // namespace
 
+namespace
+{
+void setPath (const juce::String& value)
+{
+   #if JUCE_WINDOWS
+    _putenv_s ("PATH", value.toRawUTF8());
+   #else
+    setenv ("PATH", value.toRawUTF8(), 1);
+   #endif
+}
+} // namespace
+
 FirstInPath::FirstInPath (const juce::File& folder) : saved (std::getenv ("PATH"))
 {
-    setenv ("PATH", (folder.getFullPathName() + ":" + saved).toRawUTF8(), 1);
+   #if JUCE_WINDOWS
+    const char* const separator = ";";
+   #else
+    const char* const separator = ":";
+   #endif
+    setPath (folder.getFullPathName() + separator + saved);
 }
 
 FirstInPath::~FirstInPath()
 {
-    setenv ("PATH", saved.toRawUTF8(), 1);
+    setPath (saved);
 }
 
 void writeScript (const juce::File& file, const juce::String& body)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace testenv
 {
 int runCommand (const juce::StringArray& arguments, juce::String* output)
@@ -53,6 +55,53 @@ const juce::File& signedFixtures()
     if (! made)
         ADD_FAILURE() << "no signed fixtures";
     return folder;
+}
+
+namespace
+{
+    juce::File installerFile (int payloadBytes, bool signedAsVanto)
+    {
+        const auto name = juce::String (signedAsVanto ? "signed-" : "unsigned-") + juce::String (payloadBytes) + ".exe";
+
+       #if JUCE_WINDOWS
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("PLUGDOCK_TEST_INSTALLERS", {});
+        const auto file = juce::File (folder).getChildFile (name);
+        if (folder.isEmpty() || ! file.existsAsFile())
+            ADD_FAILURE() << "no " << name << " in PLUGDOCK_TEST_INSTALLERS (\"" << folder
+                          << "\"): tests/windows/make-test-installers.sh makes it before the Wine run";
+        return file;
+       #else
+        static TempFolder folder;
+        static std::map<int, bool> made;
+        const auto unsignedFile = folder / ("unsigned-" + juce::String (payloadBytes) + ".exe");
+        const auto signedFile = folder / ("signed-" + juce::String (payloadBytes) + ".exe");
+
+        if (made.count (payloadBytes) == 0)
+        {
+            const auto support = juce::File (PLUGDOCK_SOURCE_DIR).getChildFile ("tests/support");
+            juce::String output;
+            const auto madeUnsigned = runCommand ({ "python3", support.getChildFile ("make-test-pe.py").getFullPathName(), "pe32plus",
+                                                    unsignedFile.getFullPathName(), juce::String (payloadBytes) }, &output) == 0;
+            EXPECT_TRUE (madeUnsigned) << output;
+            const auto madeSigned = madeUnsigned
+                                    && runCommand ({ "bash", support.getChildFile ("sign-with-vanto.sh").getFullPathName(),
+                                                     unsignedFile.getFullPathName(), signedFile.getFullPathName() }, &output) == 0;
+            EXPECT_TRUE (madeSigned) << output;
+            made[payloadBytes] = madeSigned;
+        }
+        return signedAsVanto ? signedFile : unsignedFile;
+       #endif
+    }
+} // namespace
+
+juce::File signedInstaller (int payloadBytes)
+{
+    return installerFile (payloadBytes, true);
+}
+
+juce::File unsignedInstaller (int payloadBytes)
+{
+    return installerFile (payloadBytes, false);
 }
 
 juce::File signedFixturesCa()

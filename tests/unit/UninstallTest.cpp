@@ -3,6 +3,10 @@
 #include "tests/support/PluginBundleFixture.h"
 #include "tests/support/TestEnvironment.h"
 
+#if JUCE_WINDOWS
+ #include "tests/windows/Win32TestTools.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -140,8 +144,17 @@ juce::StringArray treeBelow (const juce::File& folder)
     return list;
 }
 
-/** Makes one file inside a bundle impossible to delete, so the bundle cannot be deleted whole;
-    root ignores permissions, so the immutable flag is used there. */
+/** Makes one file inside a bundle impossible to delete, so the bundle cannot be deleted whole.
+    Windows: the file is held open without sharing deletion. Linux: root ignores permissions, so the
+    immutable flag is used there. */
+#if JUCE_WINDOWS
+struct UndeletableFile
+{
+    explicit UndeletableFile (const juce::File& file) : pin (file.getFullPathName().toWideCharPointer()) {}
+    bool holds() const { return pin.holds(); }
+    win32test::PinnedFile pin;
+};
+#else
 struct UndeletableFile
 {
     juce::File file;
@@ -178,6 +191,7 @@ struct UndeletableFile
         return ! probe.deleteFile() || immutable;
     }
 };
+#endif
 } // namespace
 
 //==============================================================================

@@ -26,4 +26,21 @@ void setEnvironment (const wchar_t* name, const wchar_t* value)
 {
     SetEnvironmentVariableW (name, value);
 }
+
+PinnedFile::PinnedFile (const std::wstring& path)
+    : handle (CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr))
+{
+}
+
+PinnedFile::~PinnedFile()
+{
+    if (holds())
+        CloseHandle (handle);
+}
+
+bool PinnedFile::holds() const
+{
+    return handle != INVALID_HANDLE_VALUE;
+}
 } // namespace win32test

@@ -88,6 +88,25 @@ class WindowsProgram(unittest.TestCase):
         for x, y in ((2, 2), (width // 2, height // 2), (width - 3, height - 3)):
             self.assertEqual(self.pixel(window, x, y), GROUND, f"pixel {x},{y}")
 
+    def window_icons(self, window):
+        """The icons the window gives X (_NET_WM_ICON): {(width, height): [ARGB pixels]}."""
+        text = self.x.run("xprop", "-id", str(window), "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON").stdout
+        values = [int(v) for v in text.split("=", 1)[1].split(",")] if "=" in text else []
+        icons = {}
+        while len(values) >= 2 and values[0] * values[1] > 0:
+            width, height = values[:2]
+            icons[(width, height)] = values[2:2 + width * height]
+            values = values[2 + width * height:]
+        return icons
+
+    def assert_window_shows_the_programs_icon(self, window):
+        """The icon made from the logo: the logo's dark letters on a square of the page's ground colour."""
+        icons = self.window_icons(window)
+        self.assertTrue(icons, "the window has no icon")
+        for size, pixels in icons.items():
+            self.assertTrue(0xFFE3E5E8 in pixels, f"the {size} icon has no pixel of the ground colour")
+            self.assertTrue(any(p >> 24 == 0xFF and (p & 0xFF) < 0x60 for p in pixels), f"the {size} icon has no dark letters")
+
     def close(self, process, window):
         """Sends WM_DELETE_WINDOW as a window manager's close box does; the program must end with 0."""
         self.x.run(XCLOSE, str(window))
@@ -103,6 +122,7 @@ class WindowsProgram(unittest.TestCase):
     def test_without_a_runtime_the_window_is_empty_keeps_one_instance_and_closes(self):
         process, window = self.start()
         self.assert_empty_window_on_ground(window)
+        self.assert_window_shows_the_programs_icon(window)
 
         log = self.log_bytes()
         self.assertTrue(log.startswith(b"\r\n" + STARS + b"\r\nVANTO Plugdock 1.0.0 ("), log[:120])
