@@ -19,6 +19,7 @@ namespace
 
     constexpr DWORD readBufferBytes = 256 * 1024;
     constexpr int winInetMarginMs = 2000; // WinINet's own time-outs only back up the watcher's
+    constexpr int abandonWaitMs = 1000;   // for a helper whose handles were closed under it
 
     std::int64_t nowMs()
     {
@@ -81,36 +82,40 @@ namespace
     }
 } // namespace
 
-/** WinINet's calls block, so they run on a helper thread while the calling thread watches the
-    limits, the receiver's stop request and stop(); to end a blocking call it closes the internet
-    handle under it, which is how WinINet cancels a synchronous operation. */
-struct HttpTransfer::Impl
+/** One GET on a helper thread. WinINet's calls block, so the calling thread watches the limits,
+    the receiver's stop request and stop(), and ends a blocking call by closing the internet
+    handles under it (how WinINet cancels a synchronous operation). Where closing does not end the
+    call at once (Wine's WinINet), the caller does not wait for it: the helper owns this record
+    together with the caller, is marked abandoned, and from then on touches neither the receiver
+    nor anything else of the caller's; it ends whenever its call returns. */
+namespace
 {
-    std::mutex lock;              // guards the handles and `abandoned`
+struct Fetch
+{
+    Fetch (const HttpTransferOptions& o, HttpReceiver& r) : options (o), receiver (&r) {}
+
+    ~Fetch()
+    {
+        closeHandles();
+        if (done != nullptr)
+            CloseHandle (done);
+    }
+
+    const HttpTransferOptions options;
+    HANDLE done = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+
+    std::mutex lock; // guards everything below
     HINTERNET session = nullptr;
     HINTERNET connection = nullptr;
     HINTERNET request = nullptr;
-    bool abandoned = false;       // the watcher closed the handles: the helper touches nothing more
-
-    std::atomic<bool> stopRequested { false };
-    HANDLE wake = CreateEventW (nullptr, FALSE, FALSE, nullptr);
-
-    // What the helper found, read by the watcher once the helper has ended.
-    std::atomic<bool> helperDone { false };
-    std::atomic<std::int64_t> lastActivityMs { 0 };
-    std::atomic<bool> responseSeen { false };
+    bool abandoned = false;
+    HttpReceiver* receiver;
     HttpResult found;
-
-    ~Impl()
-    {
-        closeHandles();
-        if (wake != nullptr)
-            CloseHandle (wake);
-    }
+    std::int64_t lastActivityMs = nowMs();
+    bool responseSeen = false;
 
     void closeHandles()
     {
-        const std::lock_guard<std::mutex> sl (lock);
         for (auto* handle : { request, connection, session })
             if (handle != nullptr)
                 InternetCloseHandle (handle);
@@ -126,14 +131,14 @@ struct HttpTransfer::Impl
         request = connection = nullptr;
     }
 
-    bool isAbandoned()
+    void noteActivity()
     {
         const std::lock_guard<std::mutex> sl (lock);
-        return abandoned;
+        lastActivityMs = nowMs();
     }
 
-    /** Opens one hop's request and sends it; false when no response came. */
-    bool sendHop (const AddressParts& parts)
+    /** Opens one hop's request and sends it; nothing when no response came. */
+    HINTERNET sendHop (const AddressParts& parts)
     {
         DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD
                     | INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI
@@ -145,7 +150,7 @@ struct HttpTransfer::Impl
         {
             const std::lock_guard<std::mutex> sl (lock);
             if (abandoned)
-                return false;
+                return nullptr;
             hopSession = session;
         }
 
@@ -160,14 +165,30 @@ struct HttpTransfer::Impl
             connection = newConnection;
             request = newRequest;
             if (abandoned || newRequest == nullptr)
-                return false;
+                return nullptr;
         }
 
-        return HttpSendRequestW (newRequest, nullptr, 0, nullptr, 0) != FALSE;
+        return HttpSendRequestW (newRequest, nullptr, 0, nullptr, 0) ? newRequest : nullptr;
+    }
+
+    /** Hands bytes to the receiver unless the caller has gone; false to stop reading. */
+    bool deliver (const char* data, DWORD size, HttpOutcome& outcome)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        if (abandoned)
+            return false;
+        lastActivityMs = nowMs();
+        if (! receiver->bodyData (data, size))
+        {
+            outcome = HttpOutcome::receiverFailed;
+            return false;
+        }
+        found.received += size;
+        return true;
     }
 
     /** The body of the final response, into the receiver. */
-    HttpOutcome readBody (HINTERNET from, std::int64_t announced, HttpReceiver& receiver)
+    HttpOutcome readBody (HINTERNET from, std::int64_t announced)
     {
         std::vector<char> buffer (readBufferBytes);
         for (;;)
@@ -175,40 +196,45 @@ struct HttpTransfer::Impl
             DWORD got = 0;
             if (! InternetReadFile (from, buffer.data(), (DWORD) buffer.size(), &got))
                 return HttpOutcome::broken;
-            if (got == 0)
-                return announced >= 0 && found.received < announced ? HttpOutcome::broken : HttpOutcome::complete;
 
-            lastActivityMs = nowMs();
-            if (! receiver.bodyData (buffer.data(), got))
-                return HttpOutcome::receiverFailed;
-            found.received += got;
+            HttpOutcome outcome = HttpOutcome::broken;
+            if (got == 0)
+            {
+                const std::lock_guard<std::mutex> sl (lock);
+                return announced >= 0 && found.received < announced ? HttpOutcome::broken : HttpOutcome::complete;
+            }
+            if (! deliver (buffer.data(), got, outcome))
+                return outcome;
         }
     }
 
+    void setOutcome (HttpOutcome outcome)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        found.outcome = outcome;
+    }
+
     /** The helper thread's whole work: every hop, then the body. */
-    void fetch (std::wstring address, const HttpTransferOptions& options, HttpReceiver& receiver)
+    void run (std::wstring address)
     {
         for (int hop = 0;; ++hop)
         {
             AddressParts parts;
             const bool webAddress = crack (address, parts)
                                  && (parts.scheme == INTERNET_SCHEME_HTTPS || (hop == 0 && parts.scheme == INTERNET_SCHEME_HTTP));
-            if (! webAddress || ! sendHop (parts))
-            {
-                found.outcome = HttpOutcome::notConnected;
-                return;
-            }
+            HINTERNET current = webAddress ? sendHop (parts) : nullptr;
+            if (current == nullptr)
+                return setOutcome (HttpOutcome::notConnected);
 
-            HINTERNET current = nullptr;
+            noteActivity();
+            const int status = _wtoi (queryText (current, HTTP_QUERY_STATUS_CODE).c_str());
+            const auto location = queryText (current, HTTP_QUERY_LOCATION);
             {
                 const std::lock_guard<std::mutex> sl (lock);
-                current = request;
+                found.status = status;
             }
-            lastActivityMs = nowMs();
-            found.status = _wtoi (queryText (current, HTTP_QUERY_STATUS_CODE).c_str());
-            const auto location = queryText (current, HTTP_QUERY_LOCATION);
 
-            if (found.status >= 300 && found.status < 400 && ! location.empty())
+            if (status >= 300 && status < 400 && ! location.empty())
             {
                 std::vector<wchar_t> combined (INTERNET_MAX_URL_LENGTH + 1);
                 DWORD length = (DWORD) combined.size();
@@ -217,91 +243,116 @@ struct HttpTransfer::Impl
                     || ! crack (std::wstring (combined.data(), length), next)
                     || ! isAllowedRedirect (next.scheme == INTERNET_SCHEME_HTTPS ? "https" : "other",
                                            windows::toUtf8 (next.host), options.onlyHost))
-                {
-                    found.outcome = HttpOutcome::redirectRefused;
-                    return;
-                }
+                    return setOutcome (HttpOutcome::redirectRefused);
                 if (hop >= options.maxRedirects)
-                {
-                    found.outcome = HttpOutcome::tooManyRedirects;
-                    return;
-                }
+                    return setOutcome (HttpOutcome::tooManyRedirects);
+
                 address.assign (combined.data(), length);
                 closeHop();
                 continue;
             }
 
             const auto lengthText = queryText (current, HTTP_QUERY_CONTENT_LENGTH);
-            found.announced = lengthText.empty() ? -1 : _wcstoi64 (lengthText.c_str(), nullptr, 10);
-            responseSeen = true;
-            receiver.responseStarted (found.status, found.announced);
-            found.outcome = readBody (current, found.announced, receiver);
-            return;
+            const std::int64_t announced = lengthText.empty() ? -1 : _wcstoi64 (lengthText.c_str(), nullptr, 10);
+            {
+                const std::lock_guard<std::mutex> sl (lock);
+                if (abandoned)
+                    return;
+                found.announced = announced;
+                responseSeen = true;
+                receiver->responseStarted (status, announced);
+            }
+            return setOutcome (readBody (current, announced));
         }
     }
 
-    bool limitReached (const HttpTransferOptions& options, std::int64_t startedMs, HttpReceiver& receiver, HttpOutcome& why)
+    /** Why the caller should stop waiting now, if it should. */
+    bool limitReached (std::int64_t startedMs, const std::atomic<bool>& stopRequested, HttpOutcome& why)
     {
+        std::int64_t lastActivity = 0;
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            lastActivity = lastActivityMs;
+        }
         const auto now = nowMs();
-        if (stopRequested.load() || receiver.shouldStop())
+        if (stopRequested.load() || receiver->shouldStop())
             why = HttpOutcome::stopped;
         else if (options.deadlineMs > 0 && now - startedMs >= options.deadlineMs)
             why = HttpOutcome::deadlinePassed;
-        else if (options.stallLimitMs > 0 && now - lastActivityMs.load() >= options.stallLimitMs)
+        else if (options.stallLimitMs > 0 && now - lastActivity >= options.stallLimitMs)
             why = HttpOutcome::stalled;
         else
             return false;
         return true;
     }
 
+    /** Ends the helper's work for the caller: no more receiver calls once this returns. */
+    HttpResult abandon (HttpOutcome why)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        abandoned = true;
+        closeHandles(); // ends whatever call the helper is blocked in
+        auto result = found;
+        result.outcome = why;
+        return result;
+    }
+};
+
+} // namespace
+
+struct HttpTransfer::Impl
+{
+    std::atomic<bool> stopRequested { false };
+    HANDLE wake = CreateEventW (nullptr, FALSE, FALSE, nullptr);
+
+    ~Impl()
+    {
+        if (wake != nullptr)
+            CloseHandle (wake);
+    }
+
     HttpResult get (const std::string& address, const HttpTransferOptions& options, HttpReceiver& receiver)
     {
-        found = HttpResult();
-        helperDone = false;
-        responseSeen = false;
-        abandoned = false;
+        auto fetch = std::make_shared<Fetch> (options, receiver);
         const auto startedMs = nowMs();
-        lastActivityMs = startedMs;
 
-        session = InternetOpenW (L"", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-        if (session == nullptr)
-            return found;
-        setTimeout (session, INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
+        fetch->session = InternetOpenW (L"", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+        if (fetch->session == nullptr || fetch->done == nullptr || wake == nullptr)
+            return {};
+        setTimeout (fetch->session, INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
         const int silence = options.stallLimitMs > 0 ? options.stallLimitMs + winInetMarginMs : 0;
-        setTimeout (session, INTERNET_OPTION_SEND_TIMEOUT, silence);
-        setTimeout (session, INTERNET_OPTION_RECEIVE_TIMEOUT, silence);
+        setTimeout (fetch->session, INTERNET_OPTION_SEND_TIMEOUT, silence);
+        setTimeout (fetch->session, INTERNET_OPTION_RECEIVE_TIMEOUT, silence);
 
-        std::thread helper ([this, wide = windows::toWide (address), &options, &receiver] {
-            fetch (wide, options, receiver);
-            helperDone = true;
-            SetEvent (wake);
+        std::thread helper ([fetch, wide = windows::toWide (address)] {
+            fetch->run (wide);
+            SetEvent (fetch->done);
         });
 
-        HttpOutcome limited = HttpOutcome::complete;
-        bool wasLimited = false;
-        while (! helperDone.load())
+        const HANDLE events[] = { fetch->done, wake };
+        HttpOutcome why = HttpOutcome::complete;
+        while (WaitForSingleObject (fetch->done, 0) != WAIT_OBJECT_0)
         {
-            if (limitReached (options, startedMs, receiver, limited))
+            if (fetch->limitReached (startedMs, stopRequested, why))
             {
-                wasLimited = true;
-                {
-                    const std::lock_guard<std::mutex> sl (lock);
-                    abandoned = true;
-                }
-                closeHandles(); // ends whatever call the helper is blocked in
-                break;
+                auto result = fetch->abandon (why);
+                // On Windows the closed handles end the helper's call at once; should it go on
+                // blocking, it is left to end by itself (it owns what it touches).
+                if (WaitForSingleObject (fetch->done, (DWORD) abandonWaitMs) == WAIT_OBJECT_0)
+                    helper.join();
+                else
+                    helper.detach();
+                return result;
             }
-            WaitForSingleObject (wake, (DWORD) pollIntervalMs);
+            WaitForMultipleObjects (2, events, FALSE, (DWORD) pollIntervalMs);
         }
 
         helper.join();
-        closeHandles();
-
-        if (wasLimited)
-            found.outcome = limited;
-        else if (found.outcome == HttpOutcome::broken && ! responseSeen.load())
-            found.outcome = HttpOutcome::notConnected;
-        return found;
+        const std::lock_guard<std::mutex> sl (fetch->lock);
+        auto result = fetch->found;
+        if (result.outcome == HttpOutcome::broken && ! fetch->responseSeen)
+            result.outcome = HttpOutcome::notConnected;
+        return result;
     }
 };
 
