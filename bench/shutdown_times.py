@@ -9,6 +9,7 @@ Not a test (no limits are asserted): run it with bench/shutdown-times.sh, which 
 build (build/asan, the local host compiled in) inside the tests' private namespaces.
 Usage: shutdown_times.py APP XCLOSE OUTPUT-FOLDER [ROUNDS]
 """
+import json
 import os
 import statistics
 import sys
@@ -16,6 +17,7 @@ import tempfile
 import time
 
 from test_jobs import PRODUCT, Jobs
+from xsession import _STILL_AND_HIT
 
 ROUNDS = int(sys.argv[4]) if len(sys.argv) > 4 else 5
 
@@ -61,8 +63,7 @@ class Timing(Jobs):
         self.wait_for_request(self.file_path)
         self.row_when("r.busy && r.button === 'Cancel'", "the Cancel button")
         selector = f'#list .prow[data-id="{PRODUCT}"] .pstate .pbtn'
-        centre = self.page.run(f"const r = document.querySelector({selector!r}).getBoundingClientRect();"
-                               " return [r.left + r.width / 2, r.top + r.height / 2];")
+        centre = self.page.wait_for(_STILL_AND_HIT.replace("SELECTOR", json.dumps(selector)), what="the Cancel button")
         started = time.monotonic()
         self.click(window, *centre)
         self.row_when("!r.busy && (r.meta === 'Cancelled' || r.warn)", "the row's final state", timeout=60)

@@ -337,6 +337,23 @@ TEST_F (InstallerJob, DamagedFirstAttemptIsRetriedAndTheSecondSucceeds)
     }
 }
 
+// Once no attempt remains, the damaged-download text no longer promises another one.
+TEST_F (InstallerJob, DamagedOnEveryAttemptEndsWithoutTryingAgain)
+{
+    host.serveFile (installerPath, installers().longer);
+    start (requestFor (installers().signedFile));
+
+    const auto end = waitForEnd();
+    EXPECT_EQ (end.stage, dock::Installer::failed);
+    EXPECT_EQ (end.attempt, 3);
+    EXPECT_EQ (end.message, texts::wrongSize);
+    EXPECT_EQ (end.error, texts::wrongSize);
+    const auto retry = logLine ("downloading", juce::String (texts::wrongSize) + texts::tryingAgain);
+    EXPECT_EQ (log.getLines().size(), 9); // per attempt "downloading" and "verifying", two retry lines, the end
+    EXPECT_EQ (log.getLines()[2], retry);
+    EXPECT_EQ (log.getLines()[8], logLine ("failed", texts::wrongSize));
+}
+
 TEST_F (InstallerJob, NoAnnouncedLengthGivesNoFractionDuringTheTransfer)
 {
     const auto& file = installers().signedFile;
