@@ -1,7 +1,6 @@
 // The catalogue refresh (the catalogue and ten release indexes, 11 HTTPS requests) against curl
 // fetching the same addresses in one process, both from the local HTTPS test host, runs
-// interleaved; prints the median of the per-round ratios and, apart, the time the refresh spent in
-// JUCE's own 100 ms sleeps (its curl loop sleeps so whenever curl has no socket to wait on yet).
+// interleaved; prints the median of the per-round ratios (goal 1.2 or less).
 // Run it with bench/run.sh refresh (inside tests/support/run-isolated.sh, which trusts the run's
 // test authority).
 #include "bench/Figures.h"
@@ -10,21 +9,15 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <curl/curl.h>
-#include <ctime>
-#include <dlfcn.h>
 #include <vector>
 
 namespace
 {
 constexpr int products = 10;
 constexpr int rounds = 7;
-constexpr long juceSleepNs = 100L * 1000 * 1000;
-
-std::atomic<long long> sleptNs { 0 };
 
 double secondsSince (double startMs)
 {
@@ -73,24 +66,6 @@ double curlSeconds (testenv::LocalDownloadHost& host, const juce::StringArray& p
 
 } // namespace
 
-// JUCE's Thread::sleep ends in nanosleep; counting the 100 ms ones here tells its curl loop's
-// sleeps from the network's own time.
-extern "C" int nanosleep (const struct timespec* wanted, struct timespec* left)
-{
-    using Real = int (*) (const struct timespec*, struct timespec*);
-    static const auto real = reinterpret_cast<Real> (dlsym (RTLD_NEXT, "nanosleep"));
-
-    if (wanted == nullptr || wanted->tv_sec != 0 || wanted->tv_nsec != juceSleepNs)
-        return real (wanted, left);
-
-    timespec before {}, after {};
-    clock_gettime (CLOCK_MONOTONIC, &before);
-    const int result = real (wanted, left);
-    clock_gettime (CLOCK_MONOTONIC, &after);
-    sleptNs += (after.tv_sec - before.tv_sec) * 1000000000LL + (after.tv_nsec - before.tv_nsec);
-    return result;
-}
-
 int main()
 {
     testenv::isolateUserFolders();
@@ -107,12 +82,11 @@ int main()
     dock::ReleaseIndex client (host.downloadHost());
     refreshSeconds (client); // warm: the host's first answers, the trust store in the page cache
 
-    std::vector<double> ratios, refreshes, curls, sleeps;
+    std::vector<double> ratios, refreshes, curls;
     for (int i = 0; i < rounds; ++i)
     {
         // Alternate who goes first, so that neither always meets a warmer host.
         double refresh = 0, curl = 0;
-        const auto sleptBefore = sleptNs.load();
         if (i % 2 == 0)
         {
             refresh = refreshSeconds (client);
@@ -123,28 +97,23 @@ int main()
             curl = curlSeconds (host, paths);
             refresh = refreshSeconds (client);
         }
-        const auto slept = (sleptNs.load() - sleptBefore) / 1e9;
 
         if (refresh < 0 || curl < 0)
         {
             std::printf ("round %d failed: refresh %.3f s, curl %.3f s\n", i + 1, refresh, curl);
             return 1;
         }
-        std::printf ("round %d: refresh %.3f s (of which JUCE's 100 ms sleeps %.3f s), curl %.3f s, ratio %.2f\n",
-                     i + 1, refresh, slept, curl, refresh / curl);
+        std::printf ("round %d: refresh %.3f s, curl %.3f s, ratio %.2f\n", i + 1, refresh, curl, refresh / curl);
         ratios.push_back (refresh / curl);
         refreshes.push_back (refresh);
         curls.push_back (curl);
-        sleeps.push_back (slept);
     }
 
     double load[1] = { 0.0 };
     getloadavg (load, 1);
     std::printf ("%d requests a round, %d rounds; libcurl of the program: %s; load average %.2f\n",
                  paths.size(), rounds, curl_version(), load[0]);
-    std::printf ("median: refresh %.3f s, of which JUCE's 100 ms sleeps %.3f s; curl %.3f s\n",
-                 bench::median (refreshes), bench::median (sleeps), bench::median (curls));
-    std::printf ("median of the per-round ratios refresh/curl: %.2f; without the sleeps: %.2f\n",
-                 bench::median (ratios), (bench::median (refreshes) - bench::median (sleeps)) / bench::median (curls));
+    std::printf ("median: refresh %.3f s; curl %.3f s\n", bench::median (refreshes), bench::median (curls));
+    std::printf ("median of the per-round ratios refresh/curl: %.2f (goal 1.2 or less)\n", bench::median (ratios));
     return 0;
 }

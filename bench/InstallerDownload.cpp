@@ -167,10 +167,19 @@ int main()
     std::vector<double> ratios; // per run, curl and worker one after the other
     for (int i = 0; i < runs; ++i)
     {
+        // Alternate who goes first, so that neither always meets a warmer page cache.
         clock.clear();
-        const auto c = curlSeconds (host.url (path), temp / "curl.out");
-        double transfer = -1.0;
-        const auto w = workerSeconds (host, file, digest, temp / "Downloads", transfer);
+        double c = -1.0, w = -1.0, transfer = -1.0;
+        if (i % 2 == 0)
+        {
+            c = curlSeconds (host.url (path), temp / "curl.out");
+            w = workerSeconds (host, file, digest, temp / "Downloads", transfer);
+        }
+        else
+        {
+            w = workerSeconds (host, file, digest, temp / "Downloads", transfer);
+            c = curlSeconds (host.url (path), temp / "curl.out");
+        }
         std::printf ("run %d: curl %.2f s (%.0f MiB/s), worker %.2f s to done (%.0f MiB/s), transfer %.2f s (%.0f MiB/s)\n",
                      i + 1, c, mibPerSecond (bytes, c), w, mibPerSecond (bytes, w), transfer, mibPerSecond (bytes, transfer));
         if (c < 0 || w < 0)

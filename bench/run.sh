@@ -17,7 +17,8 @@ if [ "$which" = page ]; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLUGDOCK_BUILD_BENCH=ON -DPLUGDOCK_BUILD_TESTS=OFF >/dev/null
-if ! cmake --build "$build" -j "${BENCH_JOBS:-3}" >"$build/bench-build.log" 2>&1; then
+# PLUGDOCK_JOBS limits the build where checkouts share a machine, as in scripts/test.sh.
+if ! cmake --build "$build" -j "${BENCH_JOBS:-${PLUGDOCK_JOBS:-3}}" >"$build/bench-build.log" 2>&1; then
   tail -40 "$build/bench-build.log"
   exit 1
 fi

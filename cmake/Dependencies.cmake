@@ -5,6 +5,7 @@ find_package(Threads REQUIRED)
 if(NOT WIN32)
     find_package(PkgConfig REQUIRED)
     find_package(OpenSSL REQUIRED)          # fast digests and Authenticode on Linux
+    pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)  # the platform layer's HTTP transfer
 endif()
 
 if(PLUGDOCK_BUILD_APP)

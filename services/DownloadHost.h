@@ -6,12 +6,15 @@
 
 namespace dock
 {
-/** How long a request may take to connect, and then go without data, before it counts as failed
-    and the catalogue client falls back to what it knows. */
+/** How long a request may take before it counts as failed: to connect, to go without data, and
+    as a whole. A host that trickles its answer can hold no request past its deadline. */
 struct RequestTimeouts
 {
-    int documentMs = 4000; // the catalogue and the release indexes
-    int assetMs = 6000;    // mascot images and modules, notice banners
+    int documentMs = 4000;           // the catalogue and the release indexes: connection, and silence
+    int assetMs = 6000;              // mascot images and modules, notice banners: the same
+    int documentDeadlineMs = 20000;  // a whole catalogue or release-index request
+    int assetDeadlineMs = 20000;     // a whole asset request
+    int installerConnectMs = 15000;  // an installer download's connection (its silence is the stall limit)
 };
 
 /** Where the maker's download host is reached. The shipped program has one, compiled in; tests

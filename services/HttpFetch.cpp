@@ -11,6 +11,29 @@ namespace
     {
         return address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://");
     }
+
+    /** Keeps the body in memory up to the byte limit, where it cuts the transfer short. */
+    class BodyInMemory : public platform::HttpReceiver
+    {
+    public:
+        explicit BodyInMemory (const TextRequest& r) : request (r) {}
+
+        void responseStarted (int, std::int64_t) override { body.reset(); }
+
+        bool bodyData (const void* data, std::size_t size) override
+        {
+            const auto room = (size_t) request.maxBytes - body.getDataSize();
+            body.write (data, juce::jmin (size, room));
+            reachedLimit = size >= room;
+            return ! reachedLimit;
+        }
+
+        bool shouldStop() override { return request.stop != nullptr && request.stop->load(); }
+
+        const TextRequest& request;
+        juce::MemoryOutputStream body;
+        bool reachedLimit = false;
+    };
 } // namespace
 
 //==============================================================================
@@ -19,32 +42,32 @@ juce::String textFromBody (const void* data, size_t size)
     return textFromData (data, size);
 }
 
-juce::String httpGetText (const juce::String& address, int connectionTimeoutMs, int maxBytes)
+juce::String httpGetText (platform::HttpTransfer& transfer, const juce::String& address, const TextRequest& request)
 {
-    // juce::URL would read a file: address from the local disk.
-    if (! isWebAddress (address))
+    // Only web addresses: nothing is read from the local disk or another scheme.
+    if (! isWebAddress (address) || request.maxBytes <= 0)
         return {};
 
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                             .withConnectionTimeoutMs (connectionTimeoutMs)
-                             .withNumRedirectsToFollow (requests::maxRedirects);
+    platform::HttpTransferOptions options;
+    options.connectTimeoutMs = request.connectionTimeoutMs;
+    options.stallLimitMs = request.connectionTimeoutMs;
+    options.deadlineMs = request.deadlineMs;
+    options.maxRedirects = requests::maxRedirects;
 
-    auto stream = juce::URL (address).createInputStream (options);
-    if (stream == nullptr)
+    BodyInMemory receiver (request);
+    const auto result = transfer.get (address.toStdString(), options, receiver);
+
+    // A whole body, or one cut at the byte limit; a body that ended early or late is no body.
+    const bool whole = result.outcome == platform::HttpOutcome::complete;
+    const bool cut = result.outcome == platform::HttpOutcome::receiverFailed && receiver.reachedLimit;
+    if (! whole && ! cut)
         return {};
 
-    juce::MemoryOutputStream body;
-    body.writeFromInputStream (*stream, maxBytes);
-
-    // A connection lost before the announced end leaves a body that only looks complete.
-    const auto announced = stream->getTotalLength();
-    if (announced >= 0 && (juce::int64) body.getDataSize() < juce::jmin (announced, (juce::int64) maxBytes))
-        return {};
-
-    return textFromBody (body.getData(), body.getDataSize());
+    return textFromBody (receiver.body.getData(), receiver.body.getDataSize());
 }
 
-void downloadAsset (const juce::String& address, const juce::File& target, int maxBytes, int connectionTimeoutMs)
+void downloadAsset (platform::HttpTransfer& transfer, const juce::String& address, const juce::File& target,
+                    const TextRequest& request)
 {
     if (address.isEmpty())
         return;
@@ -53,9 +76,9 @@ void downloadAsset (const juce::String& address, const juce::File& target, int m
     if (! address.startsWithIgnoreCase ("https://"))
         return;
 
-    const auto text = httpGetText (address, connectionTimeoutMs, maxBytes);
+    const auto text = httpGetText (transfer, address, request);
 
-    if (text.length() < requests::assetMinCharacters || (int) text.getNumBytesAsUTF8() >= maxBytes)
+    if (text.length() < requests::assetMinCharacters || (int) text.getNumBytesAsUTF8() >= request.maxBytes)
         return;
 
     target.replaceWithText (text, false, false, nullptr);

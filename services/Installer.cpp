@@ -17,6 +17,13 @@ namespace
     {
         return juce::FileOutputStream (file).openedOk();
     }
+
+    /** The damaged-download texts say that another attempt follows, while one does. */
+    juce::String whileAttemptsRemain (const juce::String& failure)
+    {
+        const bool damaged = failure == installerTexts::wrongSize || failure == installerTexts::checksumMismatch;
+        return damaged ? failure + installerTexts::tryingAgain : failure;
+    }
 } // namespace
 
 /** One job's request with the files it works on. */
@@ -33,15 +40,14 @@ Installer::Sink::Sink (Installer& owner) : installer (owner) {}
 
 Installer::Sink::~Sink() = default;
 
-void Installer::Sink::finished (juce::URL::DownloadTask*, bool)
+void Installer::Sink::finished (DownloadTask*, bool)
 {
     taskFinished = true;
     installer.notify();
 }
 
-void Installer::Sink::progress (juce::URL::DownloadTask*, juce::int64 bytesDownloaded, juce::int64 totalLength)
+void Installer::Sink::progress (DownloadTask*, juce::int64 bytesDownloaded, juce::int64 totalLength)
 {
-    bytesTaken = bytesDownloaded;
     const juce::ScopedLock sl (installer.lock);
     installer.state.received = bytesDownloaded;
     installer.state.total = totalLength;
@@ -187,7 +193,7 @@ Installer::AttemptOutcome Installer::downloadWithRetries (const Job& job, std::u
         job.part.deleteFile();
         if (attempt < maxAttempts)
         {
-            progress (downloading, failure, attempt);
+            progress (downloading, whileAttemptsRemain (failure), attempt);
             waitBeforeRetry (attempt == 1 ? firstRetryDelayMs : secondRetryDelayMs);
         }
     }
@@ -208,85 +214,95 @@ Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, Gr
         return AttemptOutcome::failed;
     }
 
-    Sink sink (*this);
-    auto task = juce::URL (job.request.url)
-                    .downloadToFile (job.part, juce::URL::DownloadTaskOptions().withListener (&sink));
+    // Bounded from its first moment: a connection time-out, the stall limit before the first
+    // byte as after it, and only the download host at every hop of a redirect.
+    platform::HttpTransferOptions transfer;
+    transfer.connectTimeoutMs = host.timeouts.installerConnectMs;
+    transfer.stallLimitMs = options.stallLimitMs;
+    transfer.maxRedirects = requests::maxRedirects;
+    transfer.onlyHost = host.name.toStdString();
 
+    Sink sink (*this);
+    auto task = DownloadTask::start (job.request.url, job.part, transfer, sink);
     if (task == nullptr)
     {
         failure = texts::couldNotStart;
         return AttemptOutcome::failed;
     }
 
-    const auto end = waitForTransfer (sink, digest);
-    if (end != TransferEnd::finished)
-    {
-        task.reset(); // stops the task's thread, which breaks off the transfer
-        if (end == TransferEnd::stopped)
-            return AttemptOutcome::stopped;
-        failure = texts::stalled;
-        return AttemptOutcome::failed;
-    }
+    if (! waitForTransfer (sink, digest))
+        return AttemptOutcome::stopped; // destroying the task ends its transfer at once
 
-    // The task's flags are settled once it has called finished (the Sink's flag orders the reads).
-    const bool broken = task->hadError();
-    const int status = task->statusCode();
-    const auto announced = task->getTotalLength();
+    const auto result = task->getResult();
     task.reset();
 
     if (threadShouldExit())
         return AttemptOutcome::stopped;
 
-    if (status >= 400)
+    if (result.status >= 400)
     {
-        failure = texts::statusPrefix + juce::String (status) + texts::statusSuffix;
+        failure = texts::statusPrefix + juce::String (result.status) + texts::statusSuffix;
         return AttemptOutcome::failed;
     }
 
-    if (broken)
+    if (result.outcome != platform::HttpOutcome::complete)
     {
-        // libcurl hands JUCE a task even when no connection could be made: no response at all
-        // means the download never started. Once it had begun, the task does not say whether the
-        // server or the disk gave up; a full or read-only staging folder is told by looking at it.
-        failure = status > 0 ? localWriteProblem (job, announced) : juce::String (texts::couldNotStart);
-        if (failure.isEmpty())
-            failure = texts::connectionLost;
+        failure = transferFailure (job, result);
         return AttemptOutcome::failed;
     }
 
     return checkAndStore (job, digest, failure);
 }
 
-Installer::TransferEnd Installer::waitForTransfer (const Sink& sink, GrowingFileDigest& digest)
+bool Installer::waitForTransfer (const Sink& sink, GrowingFileDigest& digest)
 {
     // While the transfer runs, the worker hashes what has arrived (the file's SHA-256 and what the
     // signature check needs), so that the tests after it have only the tail left to read; with
-    // nothing new to hash it sleeps on its event. The task reports before each read, so a count
-    // that stays put means that a read has been waiting all that time.
-    auto bytesSeen = sink.bytesSoFar();
-    auto lastArrival = juce::Time::getMillisecondCounter();
-
+    // nothing new to hash it sleeps on its event. The transfer keeps its own time limits.
     while (! sink.hasFinished())
     {
         if (threadShouldExit())
-            return TransferEnd::stopped;
-
-        const auto now = juce::Time::getMillisecondCounter();
-        if (sink.bytesSoFar() != bytesSeen)
-        {
-            bytesSeen = sink.bytesSoFar();
-            lastArrival = now;
-        }
-        else if (now - lastArrival >= (juce::uint32) options.stallLimitMs)
-        {
-            return TransferEnd::stalled;
-        }
+            return false;
 
         if (digest.catchUp (hashSliceBytes) == 0)
             wait (waitSliceMs);
     }
 
-    return TransferEnd::finished;
+    return true;
+}
+
+juce::String Installer::transferFailure (const Job& job, const platform::HttpResult& result) const
+{
+    using platform::HttpOutcome;
+
+    switch (result.outcome)
+    {
+        case HttpOutcome::notConnected:
+            return texts::couldNotStart;
+
+        case HttpOutcome::redirectRefused:
+        case HttpOutcome::tooManyRedirects:
+            // The host sent the file's address elsewhere: it did not deliver the file itself.
+            return texts::statusPrefix + juce::String (result.status) + texts::statusSuffix;
+
+        case HttpOutcome::stalled:
+            return result.received > 0 ? stalledAfterDataText (options.stallLimitMs) : juce::String (texts::stalled);
+
+        case HttpOutcome::broken:
+        case HttpOutcome::receiverFailed:
+        case HttpOutcome::deadlinePassed:
+        case HttpOutcome::stopped:
+        case HttpOutcome::complete:
+            break;
+    }
+
+    // The transfer broke off after a good start: a full or read-only staging folder is told by
+    // looking at it; otherwise the connection gave up.
+    const auto local = localWriteProblem (job, result.announced);
+    if (local.isNotEmpty())
+        return local;
+    return result.outcome == HttpOutcome::receiverFailed ? juce::String (texts::cannotWrite)
+                                                         : juce::String (texts::connectionLost);
 }
 
 Installer::AttemptOutcome Installer::checkAndStore (const Job& job, GrowingFileDigest& digest, juce::String& failure)
@@ -393,6 +409,13 @@ void Installer::deliver (const Job& job)
         // The call owns copies of what it needs: the worker may be gone when it runs.
         juce::MessageManager::callAsync ([show = revealer, path = copy.getFullPathName()] { show (juce::File (path)); });
     }
+}
+
+//==============================================================================
+juce::String stalledAfterDataText (int stallLimitMs)
+{
+    const auto seconds = stallLimitMs % 1000 == 0 ? juce::String (stallLimitMs / 1000) : juce::String (stallLimitMs / 1000.0, 1);
+    return texts::stalledAfterDataPrefix + seconds + (seconds == "1" ? texts::stalledAfterDataSecond : texts::stalledAfterDataSeconds);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "services/DownloadHost.h"
+#include "services/DownloadTask.h"
 #include "services/FileRevealer.h"
 #include "services/InstallerFolders.h"
 #include "services/InstallerRules.h"
@@ -72,32 +73,29 @@ public:
         int exitCode = -1;         // no installer is run here, so it stays -1
     };
 
-    /** The download listener of one attempt; JUCE calls it on the download task's own thread. */
-    class Sink : public juce::URL::DownloadTaskListener
+    /** The download listener of one attempt; called on the download task's own thread. */
+    class Sink : public DownloadTask::Listener
     {
     public:
         explicit Sink (Installer& owner);
         ~Sink() override;
 
-        /** Wakes the installer thread; the worker reads the task's own flags. */
-        void finished (juce::URL::DownloadTask* task, bool success) override;
+        /** Wakes the installer thread; the worker reads the task's own result. */
+        void finished (DownloadTask* task, bool success) override;
 
         /** Stores the byte counts; totalLength is the server's announced length, -1 for none. */
-        void progress (juce::URL::DownloadTask* task, juce::int64 bytesDownloaded, juce::int64 totalLength) override;
+        void progress (DownloadTask* task, juce::int64 bytesDownloaded, juce::int64 totalLength) override;
 
         /** True once the task has called finished. */
         bool hasFinished() const noexcept { return taskFinished.load(); }
 
-        /** The bytes the task had taken in at its latest progress report. */
-        juce::int64 bytesSoFar() const noexcept { return bytesTaken.load(); }
-
     private:
         Installer& installer;
         std::atomic<bool> taskFinished { false };
-        std::atomic<juce::int64> bytesTaken { 0 };
     };
 
-    /** A transfer that takes in nothing for this long has stalled, and its attempt fails. */
+    /** A transfer that takes in nothing for this long, from its first moment on, has stalled,
+        and its attempt fails. */
     static constexpr int defaultStallLimitMs = 30000;
 
     /** How the worker behaves where tests need other values than the shipped ones. */
@@ -148,13 +146,6 @@ private:
         notStored  // the move onto the target failed; the job has already finished
     };
 
-    enum class TransferEnd
-    {
-        finished, // the task called finished
-        stopped,  // the thread was asked to exit
-        stalled   // nothing arrived for the stall limit
-    };
-
     struct Job;
 
     juce::CriticalSection lock;
@@ -168,7 +159,8 @@ private:
     bool reuseStagedFile (const Job& job);
     AttemptOutcome downloadWithRetries (const Job& job, std::unique_ptr<GrowingFileDigest>& arrived, juce::String& failure);
     AttemptOutcome runAttempt (const Job& job, int attempt, GrowingFileDigest& digest, juce::String& failure);
-    TransferEnd waitForTransfer (const Sink& sink, GrowingFileDigest& digest);
+    bool waitForTransfer (const Sink& sink, GrowingFileDigest& digest);
+    juce::String transferFailure (const Job& job, const platform::HttpResult& result) const;
     AttemptOutcome checkAndStore (const Job& job, GrowingFileDigest& digest, juce::String& failure);
     juce::String localWriteProblem (const Job& job, juce::int64 announced) const;
     void waitBeforeRetry (int delayMs);
@@ -199,11 +191,15 @@ namespace installerTexts
     inline const char* const noDiskSpace = "Not enough free disk space for the download";
     inline const char* const connectionLost = "The connection was lost during the download";
     inline const char* const stalled = "The download stalled: nothing arrived from the server";
+    inline const char* const stalledAfterDataPrefix = "The download stalled: nothing more arrived from the server for ";
+    inline const char* const stalledAfterDataSeconds = " seconds";
+    inline const char* const stalledAfterDataSecond = " second";
     inline const char* const statusPrefix = "The server did not deliver the file (status ";
     inline const char* const statusSuffix = ")";
     inline const char* const checkingDownload = "Checking the download";
-    inline const char* const wrongSize = "Download damaged (wrong size) - trying again";
-    inline const char* const checksumMismatch = "Download damaged (checksum mismatch) - trying again";
+    inline const char* const wrongSize = "Download damaged (wrong size)";
+    inline const char* const checksumMismatch = "Download damaged (checksum mismatch)";
+    inline const char* const tryingAgain = " - trying again"; // after a damaged download while attempts remain
     inline const char* const couldNotStore = "Could not store the download";
     inline const char* const checkingSignature = "Checking the signature";
     inline const char* const cancelledText = "Cancelled";
@@ -223,6 +219,10 @@ namespace installerNames
 /** The stage's name: "idle", "downloading", "verifying", "checking", "installing", "done",
     "failed", "cancelled"; any other number gives "idle". */
 juce::String stageName (int stage);
+
+/** The text of an attempt that received part of the file and then nothing more for the stall
+    limit: "The download stalled: nothing more arrived from the server for 30 seconds". */
+juce::String stalledAfterDataText (int stallLimitMs);
 
 /** The install state object that the page reads, members in their fixed order. */
 juce::var getInstallStateJson (const Installer::State& state);

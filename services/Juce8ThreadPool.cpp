@@ -12,6 +12,7 @@ namespace
     constexpr int destructorJobWaitMs = 5000;
     constexpr int destructorThreadStopMs = 500;
     constexpr int finishedPollMs = 20;
+    constexpr int stragglerWaitMs = 5000; // for all of them together, at the end of the application
 } // namespace
 
 ThreadPoolOptions ThreadPoolOptions::withThreadName (juce::String newThreadName) const
@@ -105,10 +106,13 @@ private:
 };
 
 //==============================================================================
-/** Pool threads that were still inside a job when their pool was destroyed. The process must not
-    end under a running thread (its job would meet freed statics, or die half done), so JUCE's
-    shutdown deletes this keeper, which waits for each of them; ones that ended earlier are
-    reclaimed whenever another arrives. */
+/** Pool threads that were still inside a job when their pool was destroyed. The process should
+    not end under a running thread (its job would meet freed statics, or die half done), so JUCE's
+    shutdown deletes this keeper, which gives them stragglerWaitMs together to end; ones that
+    ended earlier are reclaimed whenever another arrives. A job that ignores every stop request
+    must not hold the application open either: a thread still running after that wait is let go
+    (its object is never deleted, since deleting a running juce::Thread waits for it) and ends
+    with the process. */
 class Stragglers : private juce::DeletedAtShutdown
 {
 public:
@@ -120,8 +124,17 @@ public:
             last.swap (threads);
         }
 
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) stragglerWaitMs;
         for (auto& thread : last)
-            thread->waitForThreadToExit (-1);
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            const auto left = now < deadline ? (int) (deadline - now) : 0;
+            if (! thread->waitForThreadToExit (left))
+            {
+                DBG ("A pool thread is still inside its job at shutdown: left to the process's end");
+                (void) thread.release(); // deliberately never deleted: see the class comment
+            }
+        }
 
         clearSingletonInstance();
     }

@@ -38,8 +38,10 @@ struct ThreadPoolOptions
     Behaves as JUCE's pool does, with one exception: a thread whose job is still running when
     the destructor's waits are over is not killed by force (on Linux that aborts the process,
     on Windows it can leave the heap locked). It is left to finish that one job and then ends;
-    JUCE's shutdown (juce::DeletedAtShutdown::deleteAll) waits for it, so no pool thread outlives
-    the application. A job that may outlive its pool must therefore own whatever it touches.
+    JUCE's shutdown (juce::DeletedAtShutdown::deleteAll) waits a few seconds more for it, and lets
+    go of one that is still busy then, so that no job can keep the application from ending. A job
+    that may outlive its pool must therefore own whatever it touches, and should end soon when its
+    owner asks it to (the pool cannot interrupt a std::function).
     Idle threads sleep until a job or the tear-down wakes them. */
 class ThreadPool
 {

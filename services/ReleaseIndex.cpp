@@ -74,7 +74,19 @@ std::optional<juce::String> releaseIndexAddress (const DownloadHost& host, const
 //==============================================================================
 namespace
 {
-    void fetchReleaseIndexes (const DownloadHost& host, CatalogSnapshot& snapshot, const std::atomic<bool>& retired)
+    /** The limits of a document request (the catalogue, a release index), ended by retirement. */
+    TextRequest documentRequest (const DownloadHost& host, const std::atomic<bool>& retired)
+    {
+        return { host.timeouts.documentMs, host.timeouts.documentDeadlineMs, requests::documentMaxBytes, &retired };
+    }
+
+    TextRequest assetRequest (const DownloadHost& host, int maxBytes, const std::atomic<bool>& retired)
+    {
+        return { host.timeouts.assetMs, host.timeouts.assetDeadlineMs, maxBytes, &retired };
+    }
+
+    void fetchReleaseIndexes (platform::HttpTransfer& transfer, const DownloadHost& host, CatalogSnapshot& snapshot,
+                              const std::atomic<bool>& retired)
     {
         for (auto& product : snapshot.products)
         {
@@ -85,14 +97,16 @@ namespace
             if (! address.has_value())
                 continue;
 
-            const auto text = httpGetText (*address, host.timeouts.documentMs, requests::documentMaxBytes);
+            const auto text = httpGetText (transfer, *address, documentRequest (host, retired));
             if (text.isNotEmpty())
                 parseReleaseIndex (text, product);
         }
     }
 
-    void refreshMascots (const CatalogSnapshot& snapshot, int timeoutMs, const std::atomic<bool>& retired)
+    void refreshMascots (platform::HttpTransfer& transfer, const CatalogSnapshot& snapshot, const DownloadHost& host,
+                         const std::atomic<bool>& retired)
     {
+        const auto request = assetRequest (host, requests::mascotMaxBytes, retired);
         const auto folder = getMascotsDirectory();
 
         for (const auto& product : snapshot.products)
@@ -103,20 +117,19 @@ namespace
 
             if (retired.load())
                 return;
-            downloadAsset (product.mascot, stemFile (folder, product.id, mascotImageSuffix), requests::mascotMaxBytes,
-                           timeoutMs);
+            downloadAsset (transfer, product.mascot, stemFile (folder, product.id, mascotImageSuffix), request);
 
             if (retired.load())
                 return;
-            downloadAsset (product.mascotModule, stemFile (folder, product.id, mascotModuleSuffix), requests::mascotMaxBytes,
-                           timeoutMs);
+            downloadAsset (transfer, product.mascotModule, stemFile (folder, product.id, mascotModuleSuffix), request);
         }
     }
 
     /** Brings every notice's banner up to date; false when stopped half-way. */
-    bool refreshBanners (const CatalogSnapshot& snapshot, juce::StringArray& bannerNames, int timeoutMs,
-                         const std::atomic<bool>& retired)
+    bool refreshBanners (platform::HttpTransfer& transfer, const CatalogSnapshot& snapshot, juce::StringArray& bannerNames,
+                         const DownloadHost& host, const std::atomic<bool>& retired)
     {
+        const auto request = assetRequest (host, requests::bannerMaxBytes, retired);
         const auto folder = getBannersDirectory();
 
         for (const auto& notice : snapshot.notices)
@@ -132,7 +145,7 @@ namespace
 
             if (retired.load())
                 return false;
-            downloadAsset (notice.image, file, requests::bannerMaxBytes, timeoutMs);
+            downloadAsset (transfer, notice.image, file, request);
         }
         return true;
     }
@@ -195,8 +208,10 @@ std::optional<ReleaseIndex::Result> ReleaseIndex::fetchRegistry (Shared& state)
 {
     const auto& retired = state.retired;
 
-    const auto catalogText = httpGetText (catalogAddress (state.host), state.host.timeouts.documentMs,
-                                          requests::documentMaxBytes);
+    // One transfer for the whole refresh: its requests share connections and TLS sessions, and
+    // each of them ends at once when the client retires.
+    platform::HttpTransfer transfer;
+    const auto catalogText = httpGetText (transfer, catalogAddress (state.host), documentRequest (state.host, retired));
     if (retired.load())
         return std::nullopt;
 
@@ -204,17 +219,17 @@ std::optional<ReleaseIndex::Result> ReleaseIndex::fetchRegistry (Shared& state)
     if (catalogText.isEmpty() || ! parseCatalog (catalogText, fresh))
         return fallBack (state);
 
-    fetchReleaseIndexes (state.host, fresh, retired);
+    fetchReleaseIndexes (transfer, state.host, fresh, retired);
     if (retired.load())
         return std::nullopt;
 
     fresh.fetchedAt = fetchedAtNow();
     swapSnapshot (state, fresh);
 
-    refreshMascots (fresh, state.host.timeouts.assetMs, retired);
+    refreshMascots (transfer, fresh, state.host, retired);
 
     juce::StringArray bannerNames;
-    if (! refreshBanners (fresh, bannerNames, state.host.timeouts.assetMs, retired) || retired.load())
+    if (! refreshBanners (transfer, fresh, bannerNames, state.host, retired) || retired.load())
         return std::nullopt;
 
     purgeBanners (bannerNames);

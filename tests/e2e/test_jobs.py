@@ -1,7 +1,9 @@
 """A product's installer job through the real program's page under a real X server, against the
 local HTTPS host: a row's "Download" delivers the signed installer into the user's Downloads
 folder, a host that answers 404 ends with its error in the row after three attempts, and closing
-the window during a download ends the program promptly with the job logged as cancelled.
+the window during a download ends the program promptly with the job logged as cancelled, also
+while the host sends nothing at all; Cancel ends such a download too, and closing the window while
+the host trickles the catalogue ends the program without waiting for the refresh.
 
 Usage: test_jobs.py APP XCLOSE OUTPUT-FOLDER
 """
@@ -103,6 +105,70 @@ class Jobs(ProgramTestCase):
         self.assertTrue(any(line.startswith(f"[install] {PRODUCT} ") and " cancelled: Cancelled" in line
                             for line in self.log_lines()), "\n".join(self.log_lines()))
         self.assertFalse(os.path.exists(os.path.join(self.downloads, self.file_name)))
+
+
+    # ---- hosts that hold their answers back: every wait ends ----
+
+    def wait_for_request(self, path):
+        end = time.monotonic() + 60
+        while path not in self.host.requests() and time.monotonic() < end:
+            time.sleep(0.1)
+        self.assertIn(path, self.host.requests())
+
+    def left_behind(self):
+        """Unfinished files anywhere in the user's folders: transfers' .part files, temporary files."""
+        found = []
+        for top in (self.folders["HOME"], self.folders["XDG_DATA_HOME"]):
+            for folder, _, files in os.walk(top):
+                found += [os.path.join(folder, f) for f in files if f.endswith(".part") or "_temp" in f]
+        return found
+
+    def log_text(self):
+        with open(self.log_file, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def test_cancel_while_the_host_sends_nothing_ends_the_download(self):
+        self.host.change_route(self.file_path, silent=True)
+        window = self.start_download()
+        self.wait_for_request(self.file_path)
+        self.row_when("r.busy && r.button === 'Cancel'", "the Cancel button of the running download")
+        self.click_element(window, f'#list .prow[data-id="{PRODUCT}"] .pstate .pbtn')
+        # The shipped stall limit is half a minute: the row must not wait for it.
+        self.row_when("!r.busy && r.meta === 'Cancelled'", "the cancelled download in the row", timeout=20)
+        self.assertEqual(self.left_behind(), [])
+        self.close_and_wait(window)
+
+    def test_closing_the_window_while_the_host_sends_nothing_ends_the_program(self):
+        self.host.change_route(self.file_path, silent=True)
+        window = self.start_download()
+        self.wait_for_request(self.file_path)
+
+        self.close_and_wait(window)
+        log = self.log_text()
+        self.assertNotIn("killing thread", log)
+        self.assertTrue(log.rstrip().splitlines()[-1].startswith(f"[install] {PRODUCT} ")
+                        and log.rstrip().endswith(" cancelled: Cancelled"), "\n".join(self.log_lines()))
+        self.assertEqual(self.left_behind(), [])
+        self.assertFalse(os.path.exists(os.path.join(self.downloads, self.file_name)))
+
+    def test_closing_the_window_while_the_host_trickles_the_catalogue_ends_the_program(self):
+        # Just above any speed floor: the whole catalogue would take about half an hour.
+        catalog = "/registry/v1/catalog.json"
+        route = self.host.routes()[catalog]
+        padded = os.path.join(self.host.folder, "catalog-padded.json")
+        with open(route["bodyFile"], "rb") as f, open(padded, "wb") as out:
+            body = f.read()
+            out.write(body + b" " * (200 * 1024 - len(body)))
+        self.host.change_route(catalog, bodyFile=padded, trickleBytes=101, trickleIntervalMs=1000)
+        window = self.start()
+        self.wait_for_request(catalog)
+
+        self.close_and_wait(window)
+        log = self.log_text()
+        self.assertNotIn("killing thread", log)
+        self.assertEqual(self.log_lines(), [])
+        self.assertEqual(self.left_behind(), [])
+        self.assertFalse(os.path.exists(os.path.join(self.data, "registry-cache.json")))
 
 
 if __name__ == "__main__":

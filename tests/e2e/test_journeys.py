@@ -141,8 +141,9 @@ class Journeys(ProgramTestCase):
              "The connection was lost during the download"),
             ("one byte short", lambda: self.host.change_route(path, closeAfterBytes=size - 1),
              "The connection was lost during the download"),
+            # The final text: nothing tries again after the third attempt.
             ("wrong digest", lambda: self.wrong_digest("zirplon"),
-             "Download damaged (checksum mismatch) - trying again"),
+             "Download damaged (checksum mismatch)"),
             ("other publisher", lambda: self.release_served_as("zirplon", other), None),
         ]
         for label, arrange, expected in cases:

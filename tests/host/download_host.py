@@ -9,6 +9,8 @@ Everything goes through files in --state-dir, so the test drives the host withou
 round trip of its own:
 
   port          written once the host listens (holds the port number)
+  plain-port    the port of the same host over plain HTTP (no TLS), written before port: what a
+                redirect to an "http://" address reaches
   routes.json   read on every request; the test replaces it whole (write a temporary file, then
                 rename) to change what is served
   requests.log  one line per GET request, the path exactly as it stood in the request line,
@@ -32,6 +34,8 @@ all optional:
   trickleIntervalMs ... with this pause after each piece
   redirect          answer with a redirect to this address (absolute, or a path on this host)
                     and the status (302 unless status says otherwise)
+  silent            true: read the request and answer nothing at all, keeping the connection
+                    open until the client goes away
 
 For a test program running under Wine, --dos-devices names the Wine prefix's dosdevices folder:
 file names in routes.json that start with a drive letter ("C:\\...") are then Windows names, read
@@ -99,16 +103,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handle(self):
         # The handshake runs in the request's own thread, so a stalled client blocks nobody else.
-        try:
-            self.connection.do_handshake()
-        except (OSError, ssl.SSLError):
-            return
+        if isinstance(self.connection, ssl.SSLSocket):
+            try:
+                self.connection.do_handshake()
+            except (OSError, ssl.SSLError):
+                return
         super().handle()
 
     def finish(self):
         try:
             super().finish()
-            if not self.dropped:
+            if not self.dropped and isinstance(self.connection, ssl.SSLSocket):
                 # A clean TLS close (close_notify): where no length was announced, it is what
                 # tells the client that the body is complete.
                 self.connection.settimeout(2)
@@ -143,6 +148,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         delay = route.get("delayMs", 0)
         if delay > 0:
             time.sleep(delay / 1000.0)
+
+        if route.get("silent"):
+            self.hold_silently()
+            return
 
         if "redirect" in route:
             self.send_response(route.get("status", 302))
@@ -216,6 +225,12 @@ class Server(http.server.ThreadingHTTPServer):
         pass  # a client that vanished mid-answer is part of the tests
 
 
+def write_atomically(path, text):
+    with open(path + ".tmp", "w") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
+
+
 def watch_parent(parent):
     while os.getppid() == parent:
         time.sleep(0.5)
@@ -240,10 +255,11 @@ def main():
     server = Server(("127.0.0.1", args.port), Handler)
     server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
 
-    port_file = os.path.join(args.state_dir, "port")
-    with open(port_file + ".tmp", "w") as f:
-        f.write(str(server.server_address[1]))
-    os.replace(port_file + ".tmp", port_file)
+    plain = Server(("127.0.0.1", 0), Handler)
+    write_atomically(os.path.join(args.state_dir, "plain-port"), str(plain.server_address[1]))
+    threading.Thread(target=plain.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()
+
+    write_atomically(os.path.join(args.state_dir, "port"), str(server.server_address[1]))
 
     threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
     server.serve_forever(poll_interval=0.2)

@@ -300,8 +300,9 @@ TEST_F (InstallerJob, DamagedFirstAttemptIsRetriedAndTheSecondSucceeds)
     const auto& files = installers();
     const Case cases[] = {
         { "connection cut mid-body", [] (auto& r) { r.closeAfterBytes = payloadBytes / 2; }, texts::connectionLost },
-        { "wrong size", [&] (auto& r) { r.file = files.longer; }, texts::wrongSize },
-        { "digest mismatch", [&] (auto& r) { r.file = files.sameSizeOther; }, texts::checksumMismatch },
+        { "wrong size", [&] (auto& r) { r.file = files.longer; }, juce::String (texts::wrongSize) + texts::tryingAgain },
+        { "digest mismatch", [&] (auto& r) { r.file = files.sameSizeOther; },
+          juce::String (texts::checksumMismatch) + texts::tryingAgain },
     };
 
     for (const auto& c : cases)
@@ -330,6 +331,23 @@ TEST_F (InstallerJob, DamagedFirstAttemptIsRetriedAndTheSecondSucceeds)
         EXPECT_EQ (lines[lines.size() == 7 ? 2 : 1], logLine ("downloading", c.failure)) << lines.joinIntoString ("\n");
         EXPECT_EQ (lines[lines.size() - 1], logLine ("done", texts::savedToDownloads));
     }
+}
+
+// Once no attempt remains, the damaged-download text no longer promises another one.
+TEST_F (InstallerJob, DamagedOnEveryAttemptEndsWithoutTryingAgain)
+{
+    host.serveFile (installerPath, installers().longer);
+    start (requestFor (installers().signedFile));
+
+    const auto end = waitForEnd();
+    EXPECT_EQ (end.stage, dock::Installer::failed);
+    EXPECT_EQ (end.attempt, 3);
+    EXPECT_EQ (end.message, texts::wrongSize);
+    EXPECT_EQ (end.error, texts::wrongSize);
+    const auto retry = logLine ("downloading", juce::String (texts::wrongSize) + texts::tryingAgain);
+    EXPECT_EQ (log.getLines().size(), 9); // per attempt "downloading" and "verifying", two retry lines, the end
+    EXPECT_EQ (log.getLines()[2], retry);
+    EXPECT_EQ (log.getLines()[8], logLine ("failed", texts::wrongSize));
 }
 
 TEST_F (InstallerJob, NoAnnouncedLengthGivesNoFractionDuringTheTransfer)
@@ -368,7 +386,7 @@ TEST_F (InstallerJob, WrongSizeWithoutAnnouncedLengthIsStillCaught)
 {
     host.serveFile (installerPath, installers().longer, false);
     start (requestFor (installers().signedFile));
-    ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == texts::wrongSize; }));
+    ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == juce::String (texts::wrongSize) + texts::tryingAgain; }));
     installer->cancel();
     EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
 }
@@ -519,29 +537,107 @@ TEST_F (InstallerJob, RefusedConnectionCannotStartTheDownload)
     EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
 }
 
+// The stall limit holds from the transfer's first moment: a host that never answers fails the
+// attempt as surely as one that goes quiet half-way, and each says which it was.
 TEST_F (InstallerJob, StalledTransferFailsItsAttemptAndTheRetriesEndWithTheStallText)
 {
-    useWorker ({ 1000 }); // the shipped bound is half a minute
-    host.update (installerPath, [] (auto& r) { r.stallAfterBytes = 65536; });
-    start (requestFor (installers().signedFile));
+    struct Case
+    {
+        const char* what;
+        std::function<void (LocalDownloadHost::Route&)> fault;
+        juce::String text;
+    };
+    const Case cases[] = {
+        { "no first byte", [] (auto& r) { r.silent = true; }, texts::stalled },
+        { "quiet after 64 KiB", [] (auto& r) { r.stallAfterBytes = 65536; }, dock::stalledAfterDataText (1000) },
+    };
 
-    // The stalled attempt's text stands during the wait before the next attempt.
-    ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == texts::stalled; })) << state().message;
-    EXPECT_EQ (state().stage, dock::Installer::downloading);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        useWorker ({ 1000 }); // the shipped bound is half a minute
+        log.lines.clear();
+        host.clearRequests();
+        host.serveFile (installerPath, installers().signedFile);
+        host.update (installerPath, c.fault);
+        start (requestFor (installers().signedFile));
+
+        // The stalled attempt's text stands during the wait before the next attempt.
+        ASSERT_TRUE (waitFor ([&] (auto& s) { return s.message == c.text; })) << state().message;
+        EXPECT_EQ (state().stage, dock::Installer::downloading);
+        EXPECT_EQ (state().attempt, 1);
+
+        const auto end = waitForEnd();
+        EXPECT_EQ (end.stage, dock::Installer::failed);
+        EXPECT_EQ (end.message, c.text);
+        EXPECT_EQ (end.error, c.text);
+        EXPECT_EQ (end.attempt, 3);
+        EXPECT_EQ (host.requestCount (installerPath), 3);
+        EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
+        EXPECT_FALSE (destination.exists());
+        const auto downloading = logLine ("downloading", "Downloading " + fileName);
+        const auto stalledAttempt = logLine ("downloading", c.text);
+        EXPECT_EQ (log.getLines(), lines ({ downloading, stalledAttempt, downloading, stalledAttempt, downloading,
+                                            logLine ("failed", c.text) }));
+    }
+}
+
+TEST (InstallerTexts, StallAfterDataNamesTheLimit)
+{
+    EXPECT_EQ (dock::stalledAfterDataText (30000), "The download stalled: nothing more arrived from the server for 30 seconds");
+    EXPECT_EQ (dock::stalledAfterDataText (1000), "The download stalled: nothing more arrived from the server for 1 second");
+    EXPECT_EQ (dock::stalledAfterDataText (1500), "The download stalled: nothing more arrived from the server for 1.5 seconds");
+}
+
+// A host that takes the connection and never completes the TLS handshake: the connection
+// time-out ends the attempt, well before a generous stall limit would.
+TEST_F (InstallerJob, HandshakeThatNeverEndsMeetsTheConnectionTimeOut)
+{
+    juce::StreamingSocket listener; // connections wait in its queue, never accepted
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+
+    auto quickToGiveUp = host.downloadHost();
+    quickToGiveUp.timeouts.installerConnectMs = 1000;
+    installer = std::make_unique<dock::Installer> (quickToGiveUp, dock::Installer::Options { 600000 });
+    log.installer = installer.get();
+
+    auto r = requestFor (installers().signedFile);
+    r.url = "https://127.0.0.1:" + juce::String (listener.getBoundPort()) + installerPath;
+    start (r);
+    ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == texts::couldNotStart; })) << state().message;
     EXPECT_EQ (state().attempt, 1);
+    installer->cancel();
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
+}
 
-    const auto end = waitForEnd();
-    EXPECT_EQ (end.stage, dock::Installer::failed);
-    EXPECT_EQ (end.message, texts::stalled);
-    EXPECT_EQ (end.error, texts::stalled);
-    EXPECT_EQ (end.attempt, 3);
-    EXPECT_EQ (host.requestCount (installerPath), 3);
-    EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
-    EXPECT_FALSE (destination.exists());
-    const auto downloading = logLine ("downloading", "Downloading " + fileName);
-    const auto stalledAttempt = logLine ("downloading", texts::stalled);
-    EXPECT_EQ (log.getLines(), lines ({ downloading, stalledAttempt, downloading, stalledAttempt, downloading,
-                                        logLine ("failed", texts::stalled) }));
+// Every hop of a redirect is held to the address rule: https, and the download host only.
+TEST_F (InstallerJob, RedirectToPlainHttpOrAnotherHostIsNotFollowed)
+{
+    const juce::String realPath = "/files/real.exe";
+    const auto plain = host.plainUrl (realPath);
+    ASSERT_TRUE (plain.isNotEmpty());
+    const juce::String cases[] = {
+        plain,
+        "https://localhost:" + juce::String (host.getPort()) + realPath, // the same server, by another name
+    };
+
+    for (const auto& target : cases)
+    {
+        SCOPED_TRACE (target);
+        useWorker ({});
+        host.clearRequests();
+        host.serveFile (realPath, installers().signedFile);
+        host.serve (installerPath, LocalDownloadHost::redirect (target));
+        start (requestFor (installers().signedFile));
+
+        ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == "The server did not deliver the file (status 302)"; }))
+            << state().message;
+        EXPECT_EQ (state().attempt, 1);
+        EXPECT_EQ (host.requestCount (realPath), 0);
+        installer->cancel();
+        EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
+        EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
+    }
 }
 
 TEST_F (InstallerJob, StagingFolderThatCannotBeWrittenIsNamedWithoutAskingTheServer)
@@ -765,8 +861,8 @@ TEST_F (InstallerJob, StartRefusesInItsOrder)
 
 TEST_F (InstallerJob, CancelWhileTheServerHoldsBackItsAnswer)
 {
-    // JUCE opens the connection inside downloadToFile on the worker's own thread, so an exit
-    // request made while the server has not answered yet is noticed once the answer arrives.
+    // The connection is made on the download's own thread, so an exit request made while the
+    // server has not answered yet ends the transfer at once.
     host.update (installerPath, [] (auto& r) { r.delayMs = 1500; });
     start (requestFor (installers().signedFile));
     ASSERT_TRUE (waitFor ([] (auto& s) { return s.message.startsWith ("Downloading"); }));
@@ -777,4 +873,37 @@ TEST_F (InstallerJob, CancelWhileTheServerHoldsBackItsAnswer)
     EXPECT_EQ (end.stage, dock::Installer::cancelled);
     EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
     EXPECT_FALSE (staging().getChildFile (fileName).exists());
+}
+
+// A host that takes the request and never answers: Cancel, and the worker's destruction at
+// shutdown, still end the job at once (long before the shipped half-minute stall limit).
+TEST_F (InstallerJob, CancelOrShutdownWhileTheHostSendsNothingEndsAtOnce)
+{
+    host.update (installerPath, [] (auto& r) { r.silent = true; });
+
+    for (const bool shutdown : { false, true })
+    {
+        SCOPED_TRACE (shutdown ? "worker destroyed" : "cancelled");
+        useWorker ({});
+        log.lines.clear();
+        host.clearRequests();
+        start (requestFor (installers().signedFile));
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return host.requestCount (installerPath) == 1; }, 20000));
+
+        if (shutdown)
+        {
+            installer.reset(); // waits for the job, which logs its end
+            log.installer = nullptr;
+            ASSERT_FALSE (log.getLines().isEmpty());
+            EXPECT_EQ (log.getLines()[log.getLines().size() - 1], logLine ("cancelled", texts::cancelledText));
+        }
+        else
+        {
+            installer->cancel();
+            const auto end = waitForEnd (10000);
+            EXPECT_EQ (end.stage, dock::Installer::cancelled);
+            EXPECT_EQ (end.attempt, 1);
+        }
+        EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
+    }
 }

@@ -190,6 +190,44 @@ TEST_F (CatalogClient, ThreeRedirectsAndAnErrorStatusStillDeliverTheDocument)
     EXPECT_EQ (productIds (client->getSnapshot()), juce::StringArray ({ "zirplon" }));
 }
 
+// A redirect leads only to https: a catalogue or a mascot module sent on to plain HTTP (here the
+// same host's unencrypted port, which would serve them) is not fetched, and counts as not there.
+TEST_F (CatalogClient, RedirectsToPlainHttpAreNotFollowed)
+{
+    ASSERT_TRUE (host.plainUrl ("/").isNotEmpty());
+    const auto mascots = dock::getMascotsDirectory();
+    host.serveText ("/plain/catalog.json", catalog ({ product ("zirplon") }));
+    host.serve (catalogPath, LocalDownloadHost::redirect (host.plainUrl ("/plain/catalog.json")));
+    expectResult (refreshAndWait(), false, false, "Catalog unavailable");
+
+    host.serveText ("/plain/pose.mjs", "export function poseSvg() { return `" + svg ("module") + "`; }");
+    host.serve ("/m/pose.mjs", LocalDownloadHost::redirect (host.plainUrl ("/plain/pose.mjs")));
+    host.serveText ("/m/pose.svg", svg ("image"));
+    host.serveText (catalogPath, catalog ({ product ("zirplon", host.url ("/m/pose.svg"), host.url ("/m/pose.mjs")) }));
+    expectResult (refreshAndWait(), true, false, "Catalog updated");
+    EXPECT_TRUE (mascots.getChildFile ("zirplon.svg").existsAsFile());
+    EXPECT_FALSE (mascots.getChildFile ("zirplon.mjs").exists());
+
+    for (auto& path : host.requestedPaths())
+        EXPECT_FALSE (path.startsWith ("/plain/")) << path;
+}
+
+// A host that trickles its answer just above any speed floor holds a request only until the
+// request's deadline: the refresh then ends as any failed one does.
+TEST_F (CatalogClient, TricklingHostMeetsTheRequestDeadline)
+{
+    auto text = catalog ({ product ("zirplon") });
+    text += juce::String::repeatedString (" ", dock::requests::documentMaxBytes - 1000 - text.length());
+    host.serveText (catalogPath, text);
+    host.update (catalogPath, [] (auto& r) { r.trickleBytes = 101; r.trickleIntervalMs = 1000; }); // about 43 minutes
+
+    auto impatient = host.downloadHost();
+    impatient.timeouts.documentDeadlineMs = 3000;
+    client = std::make_unique<ReleaseIndex> (impatient);
+    expectResult (refreshAndWait(), false, false, "Catalog unavailable");
+    EXPECT_EQ (host.requestCount (catalogPath), 1);
+}
+
 TEST_F (CatalogClient, BodiesInUtf16OrWithByteOrderMarkAreRead)
 {
     struct Case
@@ -664,25 +702,23 @@ TEST_F (CatalogClient, DestroyingTheClientDuringASlowRefreshReturnsInTimeAndDeli
     EXPECT_FALSE (dock::getRegistryCacheFile().exists());
 }
 
-// Slow by nature (about 17 s): a body that keeps trickling keeps the job alive past every wait
-// of the destructor. When it finally ends, it must neither write nor post anything.
-TEST_F (CatalogClient, JobOutlivingTheDestructorTouchesNothing)
+// A body that keeps trickling (about 15 s of it): destroying the client ends the running request
+// at once, and the job then neither writes nor posts anything.
+TEST_F (CatalogClient, DestroyingTheClientDuringATricklingRefreshEndsItsJobAtOnce)
 {
     auto text = catalog ({ product ("zirplon") });
     text += juce::String::repeatedString (" ", 3000 - text.length());
     host.serveText (catalogPath, text);
-    host.update (catalogPath, [] (auto& r) { r.trickleBytes = 200; r.trickleIntervalMs = 1000; }); // about 15 s
+    host.update (catalogPath, [] (auto& r) { r.trickleBytes = 200; r.trickleIntervalMs = 1000; });
     queueRefresh();
     ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return host.requestCount (catalogPath) == 1; }, 10000));
 
     const auto before = juce::Time::getMillisecondCounterHiRes();
     client.reset();
     const auto destructorMs = juce::Time::getMillisecondCounterHiRes() - before;
-    EXPECT_GE (destructorMs, 10000.0); // it did wait
-    EXPECT_LT (destructorMs, 12000.0);
+    EXPECT_LT (destructorMs, (double) dock::catalogTiming::destructionWaitMs); // the job did not need its wait
 
-    // The download ends about 15 s after it began; give it time, keeping the message loop going.
-    testenv::pumpMessagesUntil ([] { return false; }, 7000);
+    testenv::pumpMessagesUntil ([] { return false; }, 300);
     EXPECT_TRUE (results.empty());
     EXPECT_FALSE (dock::getRegistryCacheFile().exists());
     EXPECT_EQ (host.requestCount (indexPath ("zirplon")), 0);

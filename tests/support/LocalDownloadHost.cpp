@@ -163,6 +163,14 @@ juce::String LocalDownloadHost::url (const juce::String& path) const
     return downloadHost().httpsBase() + path;
 }
 
+juce::String LocalDownloadHost::plainUrl (const juce::String& path) const
+{
+    const auto plainPort = folder.getChildFile ("plain-port").loadFileAsString().trim().getIntValue();
+    if (plainPort <= 0)
+        return {};
+    return "http://" + juce::String (hostName) + ":" + juce::String (plainPort) + path;
+}
+
 void LocalDownloadHost::serve (const juce::String& path, Route route)
 {
     routes[path] = std::move (route);
@@ -244,6 +252,7 @@ juce::var LocalDownloadHost::describe (const Route& route)
     object->setProperty ("delayMs", route.delayMs);
     object->setProperty ("trickleBytes", route.trickleBytes);
     object->setProperty ("trickleIntervalMs", route.trickleIntervalMs);
+    object->setProperty ("silent", route.silent);
 
     if (route.closeAfterBytes >= 0)
         object->setProperty ("closeAfterBytes", route.closeAfterBytes);

@@ -52,6 +52,7 @@ public:
         int trickleBytes = 0;              // > 0: send the body in pieces this big ...
         int trickleIntervalMs = 0;         // ... with this pause after each
         juce::String redirectTo;           // answer with a redirect (302 unless status is 3xx) to this address or path
+        bool silent = false;               // read the request, answer nothing, keep the connection open
         juce::StringPairArray headers;     // further response headers
     };
 
@@ -70,6 +71,10 @@ public:
 
     /** The host's "https://" address + path. */
     juce::String url (const juce::String& path) const;
+
+    /** The same host's plain "http://" address + path (its second, unencrypted port); empty
+        when the host has none. */
+    juce::String plainUrl (const juce::String& path) const;
 
     void serve (const juce::String& path, Route route);
     void serveText (const juce::String& path, const juce::String& text,
