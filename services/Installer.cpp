@@ -190,6 +190,7 @@ Installer::AttemptOutcome Installer::downloadWithRetries (const Job& job, std::u
         if (outcome != AttemptOutcome::failed)
             return outcome;
 
+        digest.reset(); // its reader holds the part file open, which Windows won't delete
         job.part.deleteFile();
         if (attempt < maxAttempts)
         {

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -114,6 +115,24 @@ struct Fetch
     std::int64_t lastActivityMs = nowMs();
     bool responseSeen = false;
 
+    // The connection time-out of the hop under way, watched by the caller: WinINet's own option
+    // does not bound a TLS handshake that never ends under every WinINet. Set from WinINet's
+    // status callback, which may run while the lock is held by a closing call: atomics only.
+    std::atomic<std::int64_t> hopStartedMs { nowMs() };
+    std::atomic<bool> hopConnected { false };
+
+    static void CALLBACK onStatus (HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWORD)
+    {
+        if (status == INTERNET_STATUS_REQUEST_SENT && context != 0)
+            reinterpret_cast<Fetch*> (context)->hopConnected = true;
+    }
+
+    bool connectTimedOut (std::int64_t now) const
+    {
+        return options.connectTimeoutMs > 0 && ! hopConnected.load()
+            && now - hopStartedMs.load() >= options.connectTimeoutMs;
+    }
+
     void closeHandles()
     {
         for (auto* handle : { request, connection, session })
@@ -153,13 +172,15 @@ struct Fetch
                 return nullptr;
             hopSession = session;
         }
+        hopConnected = false;
+        hopStartedMs = nowMs();
 
         auto* newConnection = InternetConnectW (hopSession, parts.host.c_str(), parts.port, nullptr, nullptr,
                                                 INTERNET_SERVICE_HTTP, 0, 0);
         HINTERNET newRequest = nullptr;
         if (newConnection != nullptr)
             newRequest = HttpOpenRequestW (newConnection, L"GET", parts.pathAndQuery.c_str(), nullptr, nullptr, nullptr,
-                                           flags, 0);
+                                           flags, reinterpret_cast<DWORD_PTR> (this));
         {
             const std::lock_guard<std::mutex> sl (lock);
             connection = newConnection;
@@ -168,7 +189,9 @@ struct Fetch
                 return nullptr;
         }
 
-        return HttpSendRequestW (newRequest, nullptr, 0, nullptr, 0) ? newRequest : nullptr;
+        const bool sent = HttpSendRequestW (newRequest, nullptr, 0, nullptr, 0);
+        hopConnected = true; // answered or failed: the connection time-out no longer applies
+        return sent ? newRequest : nullptr;
     }
 
     /** Hands bytes to the receiver unless the caller has gone; false to stop reading. */
@@ -193,8 +216,16 @@ struct Fetch
         std::vector<char> buffer (readBufferBytes);
         for (;;)
         {
+            // InternetReadFile waits until the whole buffer is filled (Wine's does): ask what has
+            // arrived first, so that bytes reach the receiver as they come and a stall after them
+            // is told from one before them.
+            DWORD available = 0;
+            if (! InternetQueryDataAvailable (from, &available, 0, 0))
+                return HttpOutcome::broken;
+
             DWORD got = 0;
-            if (! InternetReadFile (from, buffer.data(), (DWORD) buffer.size(), &got))
+            const auto wanted = available == 0 ? (DWORD) 1 : std::min (available, (DWORD) buffer.size());
+            if (! InternetReadFile (from, buffer.data(), wanted, &got))
                 return HttpOutcome::broken;
 
             HttpOutcome outcome = HttpOutcome::broken;
@@ -279,6 +310,8 @@ struct Fetch
             why = HttpOutcome::stopped;
         else if (options.deadlineMs > 0 && now - startedMs >= options.deadlineMs)
             why = HttpOutcome::deadlinePassed;
+        else if (connectTimedOut (now))
+            why = HttpOutcome::notConnected;
         else if (options.stallLimitMs > 0 && now - lastActivity >= options.stallLimitMs)
             why = HttpOutcome::stalled;
         else
@@ -319,6 +352,7 @@ struct HttpTransfer::Impl
         fetch->session = InternetOpenW (L"", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
         if (fetch->session == nullptr || fetch->done == nullptr || wake == nullptr)
             return {};
+        InternetSetStatusCallbackW (fetch->session, &Fetch::onStatus);
         setTimeout (fetch->session, INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
         const int silence = options.stallLimitMs > 0 ? options.stallLimitMs + winInetMarginMs : 0;
         setTimeout (fetch->session, INTERNET_OPTION_SEND_TIMEOUT, silence);

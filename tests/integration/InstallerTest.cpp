@@ -602,7 +602,7 @@ TEST_F (InstallerJob, HandshakeThatNeverEndsMeetsTheConnectionTimeOut)
     log.installer = installer.get();
 
     auto r = requestFor (installers().signedFile);
-    r.url = "https://127.0.0.1:" + juce::String (listener.getBoundPort()) + installerPath;
+    r.url = "https://" + host.downloadHost().name + ":" + juce::String (listener.getBoundPort()) + installerPath;
     start (r);
     ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == texts::couldNotStart; })) << state().message;
     EXPECT_EQ (state().attempt, 1);
@@ -616,9 +616,11 @@ TEST_F (InstallerJob, RedirectToPlainHttpOrAnotherHostIsNotFollowed)
     const juce::String realPath = "/files/real.exe";
     const auto plain = host.plainUrl (realPath);
     ASSERT_TRUE (plain.isNotEmpty());
+    // The same server by the loopback name the services were not given.
+    const juce::String otherName = host.downloadHost().name == "localhost" ? "127.0.0.1" : "localhost";
     const juce::String cases[] = {
         plain,
-        "https://localhost:" + juce::String (host.getPort()) + realPath, // the same server, by another name
+        "https://" + otherName + ":" + juce::String (host.getPort()) + realPath,
     };
 
     for (const auto& target : cases)

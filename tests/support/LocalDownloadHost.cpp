@@ -25,7 +25,10 @@ namespace
 
     juce::File newStateFolder()
     {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plugdock-host-", "", false);
+        // A name no other test process can pick at the same moment: two hosts sharing a folder
+        // would share their routes and request logs.
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("plugdock-host-" + juce::Uuid().toString());
 #if JUCE_WINDOWS
         // In the runner's spool, under a name never used before: the runner tells a new request
         // from an ended host by its folder.

@@ -19,15 +19,6 @@ const WineGap wineGaps[] = {
       "Uninstall.GuardGivesTheFirstFailingReason:Uninstall.EveryOutcomeHasItsMessage:"
       "Uninstall.BundleThatIsALinkIsSkippedAndItsTargetUntouched:Uninstall.LinkInsideAUserBundleIsRemovedNotFollowed",
       "Wine 8 makes no symbolic links: CreateSymbolicLinkW answers TRUE and creates nothing" },
-    { "CatalogClient.AnAnswerLaterThanTheShippedTimeOutIsUnavailableOnlyWithTheShippedTimeOuts",
-      "Wine's WinINet delivers an answer 5.5 s late through the shipped 4 s time-out (seen under wine64), "
-      "so the case would test Wine's time-outs, not the program's" },
-    { "InstallerJob.StalledTransferFailsItsAttemptAndTheRetriesEndWithTheStallText",
-      "found under Wine, a fault of the Windows program: JUCE 7's WinINet stream puts no bound on a transfer that stops "
-      "sending (the Linux one has libcurl's low-speed limit), so the job waits for the stalled attempt" },
-    { "InstallerJob.DamagedFirstAttemptIsRetriedAndTheSecondSucceeds",
-      "found under Wine, a fault of the Windows program: a failed attempt's .part file stays, because the attempt's "
-      "digest reader (GrowingFileDigest) still holds it open, without shared deletion, when the download loop deletes it" },
     { "PluginScan.PlistThatIsAPipeIsNotOpened", "the test makes a named pipe with mkfifo, a Linux program" },
     { "Juce8ThreadPool.ThreadCarriesTheGivenName:Juce8ThreadPool.IdleThreadSleepsUntilWorkArrives:"
       "Juce8ThreadPool.JobOutlivingTheDestructorsWaitsFinishesAndItsThreadEnds:CatalogClient.WorkerThreadIsNamedAndEndsWithTheClient",
