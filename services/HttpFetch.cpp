@@ -1,6 +1,7 @@
 #include "services/HttpFetch.h"
 
 #include "services/DownloadHost.h"
+#include "services/FileReplace.h"
 #include "services/TextFromBytes.h"
 
 namespace dock
@@ -58,6 +59,6 @@ void downloadAsset (const juce::String& address, const juce::File& target, int m
     if (text.length() < requests::assetMinCharacters || (int) text.getNumBytesAsUTF8() >= maxBytes)
         return;
 
-    target.replaceWithText (text, false, false, nullptr);
+    replaceFileWithText (target, text);
 }
 } // namespace dock
