@@ -20,8 +20,9 @@ debian_packages=(
   xvfb xdotool imagemagick x11-utils xauth fonts-dejavu-core openbox
   # the stacks of a program that does not end when a test closes it
   gdb
-  # writes broken off at a chosen system call, and the order of a write's system calls
-  strace
+  # writes broken off at a chosen system call, and the order of a write's system calls; a private
+  # session bus for the stand-in file manager
+  strace dbus-daemon
   # page build, and the page tests' browser (driven by npm playwright-core)
   nodejs npm chromium
 )
