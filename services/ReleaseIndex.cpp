@@ -142,7 +142,6 @@ namespace
             if (! bannerNames.contains (file.getFileName()))
                 file.deleteFile();
     }
-
 } // namespace
 
 //==============================================================================
