@@ -16,7 +16,13 @@ juce::String welcomeLine();
 /** The log file inside the given data folder. */
 juce::File logFileIn (const juce::File& dataFolder);
 
-/** Creates the "logs" folder and opens the log: an existing log over the limit is cut at a line
-    break within its last bytes, then the header with the welcome line is appended. */
+/** Cuts a log larger than maxInitialSizeBytes down to its last maxInitialSizeBytes, from the first
+    line break (CR or LF) within them onward, through dock::replaceFileWithData; a NUL byte is a
+    byte like any other. A log whose last bytes hold no line break, or no larger than the limit,
+    stays as it is. */
+void trimAtStart (const juce::File& file);
+
+/** Creates the "logs" folder and opens the log: an existing log over the limit is cut
+    (trimAtStart), then the header with the welcome line is appended. */
 std::unique_ptr<juce::FileLogger> open (const juce::File& dataFolder);
 } // namespace AppLog

@@ -39,6 +39,7 @@ ManagerWindow::~ManagerWindow()
 
 void ManagerWindow::prepareServices (ManagerController& services)
 {
+    StaleFiles::removeBrokenOffWrites (dock::getDataDirectory(), dock::getUserDownloadsDirectory());
     dock::SelfUpdater::purgeUpdateFolder();
     StaleFiles::purgeStagingFolder (dock::getDownloadsCacheDirectory());
     services.releaseIndex.loadRegistryCache();

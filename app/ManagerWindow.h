@@ -25,9 +25,9 @@ public:
     static juce::WebBrowserComponent::Options browserOptionsFor (ManagerController& services,
                                                                  juce::Component::SafePointer<juce::DocumentWindow> window);
 
-    /** Start-up work on the services before the web view exists: clears what earlier runs left in
-        the update and staging folders, then loads the cached catalogue (a missing or broken cache
-        leaves the snapshot empty). */
+    /** Start-up work on the services before the web view exists: clears what earlier runs left
+        (the temporaries of writes they broke off, the update and staging folders), then loads the
+        cached catalogue (a missing or broken cache leaves the snapshot empty). */
     static void prepareServices (ManagerController& controller);
 
     static constexpr int contentWidth = 560;

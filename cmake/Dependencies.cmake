@@ -6,6 +6,7 @@ if(NOT WIN32)
     find_package(PkgConfig REQUIRED)
     find_package(OpenSSL REQUIRED)          # fast digests and Authenticode on Linux
     pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)  # the platform layer's HTTP transfer
+    pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)   # the file manager's D-Bus call on Linux
 endif()
 
 if(PLUGDOCK_BUILD_APP)

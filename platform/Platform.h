@@ -12,6 +12,7 @@
 #include "platform/ElevatedProcess.h"
 #include "platform/FileCopy.h"
 #include "platform/FileDigest.h"
+#include "platform/FileRevealer.h"
 #include "platform/InstanceLock.h"
 #include "platform/MailLauncher.h"
 #include "platform/PathAttributes.h"

@@ -9,7 +9,7 @@ debian_packages=(
   # build
   cmake g++ pkg-config ccache
   juce-modules-source
-  libwebkit2gtk-4.0-dev libgtk-3-dev
+  libwebkit2gtk-4.0-dev libgtk-3-dev libglib2.0-dev
   libcurl4-gnutls-dev libssl-dev
   googletest libgtest-dev
   # signed fixtures and the local download host
@@ -22,6 +22,9 @@ debian_packages=(
   librsvg2-bin
   # the stacks of a program that does not end when a test closes it
   gdb
+  # writes broken off at a chosen system call, and the order of a write's system calls; a private
+  # session bus for the stand-in file manager
+  strace dbus-daemon
   # page build, and the page tests' browser (driven by npm playwright-core)
   nodejs npm chromium
 )

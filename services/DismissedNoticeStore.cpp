@@ -1,8 +1,11 @@
 #include "services/DismissedNoticeStore.h"
 
+#include "platform/SmallFile.h"
 #include "services/DataDirectory.h"
 #include "services/JsonDocument.h"
 #include "services/TextFromBytes.h"
+
+#include <unordered_set>
 
 namespace dock
 {
@@ -11,7 +14,7 @@ namespace
     const juce::Identifier dismissedKey ("dismissed");
 
     // Our own file, but still read with care: a damaged or planted file must not cost memory.
-    constexpr juce::int64 maxFileBytes = 1024 * 1024;
+    constexpr int maxFileBytes = 1024 * 1024;
 } // namespace
 
 juce::File getDismissedNoticesFile()
@@ -37,19 +40,25 @@ void loadDismissedNotices (DismissedNoticeStore& store)
     store.ids.clear();
 
     const auto& file = store.file;
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxFileBytes)
+    if (file.getFullPathName().isEmpty())
         return;
 
-    const auto root = parseJsonDocument (loadTextFile (file));
+    const auto bytes = platform::readSmallFile (file.getFullPathName().toStdString(), (size_t) maxFileBytes);
+    if (! bytes)
+        return;
+
+    const auto root = parseJsonDocument (textFromData (bytes->data(), bytes->size()));
     auto* entries = json::member (root, dismissedKey).getArray();
     if (entries == nullptr)
         return;
 
+    // A set beside the list: looking each id up in the list itself costs the square of its length.
+    std::unordered_set<juce::String> seen;
     for (const auto& entry : *entries)
     {
         const auto id = json::asText (entry);
-        if (id.isNotEmpty())
-            store.ids.addIfNotAlreadyThere (id);
+        if (id.isNotEmpty() && seen.insert (id).second)
+            store.ids.add (id);
     }
 }
 

@@ -19,7 +19,8 @@ struct DismissedNoticeStore
 };
 
 /** Replaces the store's ids with those in its file: non-empty texts of the "dismissed" array, in
-    file order, duplicates dropped. A missing or unreadable file leaves the list empty. */
+    file order, duplicates dropped, in time linear in the file's length. A missing, unreadable or
+    oversized file (above 1 MiB, which is not read) leaves the list empty. */
 void loadDismissedNotices (DismissedNoticeStore& store);
 
 /** Moves the id to the end of the list (adding it when new), drops the oldest beyond

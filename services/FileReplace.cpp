@@ -2,23 +2,70 @@
 
 #include "platform/FileCopy.h"
 
+#include <functional>
+#include <random>
+
 namespace dock
 {
 namespace
 {
-    /** A name beside the destination that nothing else uses: hidden on Linux, and never a name the
-        user chose. */
+    const juce::String temporaryTag (".vanto-");
+    const juce::String temporarySuffix (".tmp");
+    constexpr int temporaryDigits = 16;
+    const juce::String hexDigits ("0123456789abcdef");
+
+    juce::String randomHexDigits()
+    {
+        std::random_device source;
+        juce::String digits;
+        for (int i = 0; i < temporaryDigits; ++i)
+            digits << hexDigits[(int) (source() % 16)];
+        return digits;
+    }
+
+    /** A name beside the destination that nothing else uses: hidden on Linux, never a name the
+        user chose, and recognisable at the next start (isReplacementTemporaryName). */
     juce::File temporarySiblingOf (const juce::File& destination)
     {
-        const auto tag = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-        return destination.getSiblingFile ("." + destination.getFileName() + "." + tag + ".tmp");
+        return destination.getSiblingFile ("." + destination.getFileName() + temporaryTag + randomHexDigits() + temporarySuffix);
     }
 
     std::string pathOf (const juce::File& file)
     {
         return file.getFullPathName().toStdString();
     }
+
+    /** Has writeTemporary make the new content under a temporary name (complete and on the disk,
+        or nothing), then gives it the destination's name. */
+    bool replaceThroughTemporary (const juce::File& destination, const std::function<bool (const std::string&)>& writeTemporary)
+    {
+        // A folder in the file's place stays: Wine would move the file over it.
+        if (destination.getFullPathName().isEmpty() || destination.isDirectory())
+            return false;
+
+        const auto temporary = temporarySiblingOf (destination);
+        if (! writeTemporary (pathOf (temporary))) // leaves nothing behind
+            return false;
+
+        if (platform::replaceFile (pathOf (temporary), pathOf (destination)))
+            return true;
+
+        temporary.deleteFile();
+        return false;
+    }
 } // namespace
+
+bool replaceFileWithData (const juce::File& file, const void* data, size_t size)
+{
+    return replaceThroughTemporary (file, [&] (const std::string& temporary) {
+        return platform::writeNewFile (temporary, data, size);
+    });
+}
+
+bool replaceFileWithText (const juce::File& file, const juce::String& text)
+{
+    return replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
 
 bool copyFileReplacing (const juce::File& source, const juce::File& destination)
 {
@@ -29,15 +76,9 @@ bool copyFileReplacing (const juce::File& source, const juce::File& destination)
     if (! source.existsAsFile())
         return false;
 
-    const auto temporary = temporarySiblingOf (destination);
-    if (! platform::copyFile (pathOf (source), pathOf (temporary))) // leaves nothing behind
-        return false;
-
-    if (platform::replaceFile (pathOf (temporary), pathOf (destination)))
-        return true;
-
-    temporary.deleteFile();
-    return false;
+    return replaceThroughTemporary (destination, [&] (const std::string& temporary) {
+        return platform::copyFile (pathOf (source), temporary);
+    });
 }
 
 juce::File copyIntoFolder (const juce::File& file, const juce::File& folder)
@@ -48,5 +89,29 @@ juce::File copyIntoFolder (const juce::File& file, const juce::File& folder)
     folder.createDirectory();
     const auto copy = folder.getChildFile (file.getFileName());
     return folder.isDirectory() && copyFileReplacing (file, copy) ? copy : juce::File();
+}
+
+bool isReplacementTemporaryName (const juce::String& fileName)
+{
+    if (! fileName.startsWithChar ('.') || ! fileName.endsWith (temporarySuffix))
+        return false;
+
+    const auto withoutSuffix = fileName.dropLastCharacters (temporarySuffix.length());
+    const auto digits = withoutSuffix.getLastCharacters (temporaryDigits);
+    const auto rest = withoutSuffix.dropLastCharacters (temporaryDigits);
+
+    // At least one character of the file's own name between the leading dot and the tag.
+    return digits.length() == temporaryDigits && digits.containsOnly (hexDigits)
+           && rest.endsWith (temporaryTag) && rest.length() > temporaryTag.length() + 1;
+}
+
+void removeReplacementTemporaries (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*" + temporarySuffix))
+        if (isReplacementTemporaryName (file.getFileName()))
+            file.deleteFile();
 }
 } // namespace dock

@@ -1,9 +1,11 @@
 #include "services/FileRevealer.h"
 
+#include "platform/FileRevealer.h"
+
 namespace dock
 {
 void revealInFileManager (const juce::File& file)
 {
-    file.revealToUser();
+    platform::showInFileManager (file.getFullPathName().toStdString());
 }
 } // namespace dock

@@ -1,6 +1,7 @@
 #include "services/HttpFetch.h"
 
 #include "services/DownloadHost.h"
+#include "services/FileReplace.h"
 #include "services/TextFromBytes.h"
 
 namespace dock
@@ -81,6 +82,6 @@ void downloadAsset (platform::HttpTransfer& transfer, const juce::String& addres
     if (text.length() < requests::assetMinCharacters || (int) text.getNumBytesAsUTF8() >= request.maxBytes)
         return;
 
-    target.replaceWithText (text, false, false, nullptr);
+    replaceFileWithText (target, text);
 }
 } // namespace dock

@@ -18,11 +18,6 @@ namespace
             return true;
         return std::iswalnum ((wint_t) (c & 0xffff)) != 0;
     }
-
-    bool onlyFullStops (const juce::String& text)
-    {
-        return text.containsOnly (".");
-    }
 } // namespace
 
 bool isTrustedDownloadUrl (const juce::String& address)
@@ -57,10 +52,10 @@ juce::String sanitiseFileName (const juce::String& text)
         if (isKeptFileNameCharacter (*p))
             kept += *p;
 
-    // The cut may leave only full stops, which name no file ("." and ".." are folders, and
-    // Windows drops trailing full stops).
-    kept = kept.trim().substring (0, maxFileNameCharacters);
-    if (kept.trim().isEmpty() || onlyFullStops (kept.trim()))
+    // Leading full stops go: ".", ".." and "..." name folders or nothing, and a name such as
+    // ".bashrc" would replace a hidden file of the user's when Downloads is the home folder.
+    kept = kept.trim().substring (0, maxFileNameCharacters).trimCharactersAtStart (". ");
+    if (kept.trim().isEmpty())
         return {};
 
     return kept;

@@ -13,6 +13,7 @@ bool isTrustedDownloadUrl (const juce::String& address);
 bool isTrustedDownloadUrl (const juce::String& address, const juce::String& hostName);
 
 /** A plain file name made from outside text: the last path part, letters, digits, blank, hyphen,
-    full stop and underscore only, at most 120 characters; empty when no usable name remains. */
+    full stop and underscore only, never a full stop first (no hidden file), at most 120
+    characters; empty when no usable name remains. */
 juce::String sanitiseFileName (const juce::String& text);
 } // namespace dock

@@ -1,5 +1,6 @@
 #include "services/JsonDocument.h"
 
+#include "services/FileReplace.h"
 #include "services/Utf16.h"
 
 #include <charconv>
@@ -492,24 +493,7 @@ bool writeJsonFile (const juce::File& target, const juce::var& value)
     if (target.getFullPathName().isEmpty() || target.getParentDirectory().createDirectory().failed())
         return false;
 
-    // A folder in the file's place stays: Wine's ReplaceFileW would put the file over it.
-    if (target.isDirectory())
-        return false;
-
-    // Unlike juce::File::replaceWithText, the replacement happens only after a complete write.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (out.failedToOpen())
-            return false;
-        const auto text = jsonFileText (value);
-        if (! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    return replaceFileWithText (target, jsonFileText (value));
 }
 
 namespace json

@@ -26,9 +26,10 @@ juce::String jsonText (const juce::var& value, bool allOnOneLine);
     brace), UTF-8 without a byte-order mark. */
 juce::String jsonFileText (const juce::var& value);
 
-/** Writes jsonFileText of the value into a hidden temporary file beside the target, which then
-    replaces the target; creates the target's folder when missing. Answers false when the file
-    could not be written whole, in which case the old file is left as it was. */
+/** Replaces the target with jsonFileText of the value (replaceFileWithText: through a hidden
+    temporary file, on the disk before it takes the target's name); creates the target's folder
+    when missing. Answers false when the file could not be written whole, in which case the old
+    file is left as it was. */
 bool writeJsonFile (const juce::File& target, const juce::var& value);
 
 /** Member conversions. A member is looked up only in an object; anything else has no members.

@@ -2,9 +2,8 @@
 
 #include "services/DataDirectory.h"
 #include "services/HttpFetch.h"
-#include "services/JsonDocument.h"
 #include "services/Notices.h"
-#include "services/TextFromBytes.h"
+#include "services/RegistryCache.h"
 
 #include <atomic>
 
@@ -156,14 +155,6 @@ namespace
             if (! bannerNames.contains (file.getFileName()))
                 file.deleteFile();
     }
-
-    void writeRegistryCache (const juce::String& fetchedAt, const juce::String& catalogText)
-    {
-        auto* root = new juce::DynamicObject();
-        root->setProperty ("fetchedAt", fetchedAt);
-        root->setProperty ("catalog", parseJsonDocument (catalogText));
-        writeJsonFile (getRegistryCacheFile(), juce::var (root));
-    }
 } // namespace
 
 //==============================================================================
@@ -233,7 +224,7 @@ std::optional<ReleaseIndex::Result> ReleaseIndex::fetchRegistry (Shared& state)
         return std::nullopt;
 
     purgeBanners (bannerNames);
-    writeRegistryCache (fresh.fetchedAt, catalogText);
+    writeRegistryCache (getRegistryCacheFile(), fresh.fetchedAt, catalogText);
 
     return Result { true, false, catalogTexts::updated };
 }
@@ -263,19 +254,10 @@ void ReleaseIndex::swapSnapshot (Shared& state, CatalogSnapshot fresh)
 
 bool ReleaseIndex::loadRegistryCache (Shared& state)
 {
-    const auto file = getRegistryCacheFile();
-    if (! file.existsAsFile())
-        return false;
-
-    const auto root = parseJsonDocument (loadTextFile (file));
-    if (! root.isObject())
-        return false;
-
     CatalogSnapshot fresh;
-    if (! parseCatalog (jsonText (root.getProperty ("catalog", {}), false), fresh))
+    if (! readRegistryCache (getRegistryCacheFile(), fresh))
         return false;
 
-    fresh.fetchedAt = root.getProperty ("fetchedAt", {}).toString();
     swapSnapshot (state, std::move (fresh));
     return true;
 }

@@ -46,7 +46,7 @@ public:
         systemRequestedQuit, when there is one). */
     void setQuitRequest (QuitRequest quitToUse);
 
-    /** Replaces how the delivered copy is shown (by default juce::File::revealToUser). */
+    /** Replaces how the delivered copy is shown (revealInFileManager by default). */
     void setRevealer (FileRevealer revealerToUse);
 
     static constexpr int pollIntervalMs = 200;

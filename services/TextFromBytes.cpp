@@ -17,9 +17,13 @@ namespace
         return juce::String (juce::CharPointer_UTF32 (chars.data()));
     }
 
-    // Well-formed UTF-8 without NUL (checked by the caller) taken as it is.
+    // Well-formed UTF-8 without NUL (checked by the caller) taken as it is. juce::String reads the
+    // first character of a range before it looks at the range's end: an empty range (a file that
+    // held only a byte-order mark) must not reach it.
     juce::String textFromValidUtf8 (std::string_view bytes)
     {
+        if (bytes.empty())
+            return {};
         return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
     }
 

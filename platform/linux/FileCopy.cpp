@@ -41,6 +41,20 @@ namespace
         return true;
     }
 
+    bool writeAll (int out, const char* bytes, std::size_t size)
+    {
+        for (std::size_t written = 0; written < size;)
+        {
+            const auto n = ::write (out, bytes + written, size - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            written += (std::size_t) n;
+        }
+        return true;
+    }
+
     bool copyByHand (int in, int out)
     {
         std::vector<char> buffer (1 << 20);
@@ -53,19 +67,50 @@ namespace
                 return false;
             if (got == 0)
                 return true;
-
-            for (ssize_t written = 0; written < got;)
-            {
-                const auto n = ::write (out, buffer.data() + written, (size_t) (got - written));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return false;
-                written += n;
-            }
+            if (! writeAll (out, buffer.data(), (std::size_t) got))
+                return false;
         }
     }
+
+    // Without it a power cut after the rename that follows can leave the name on an empty file.
+    bool flushToDisk (int fd)
+    {
+        while (::fsync (fd) != 0)
+            if (errno != EINTR)
+                return false;
+        return true;
+    }
+
+    /** Closes the new file; on failure of this or an earlier step (ok false) removes it. */
+    bool closeNewFile (Descriptor& out, const std::string& path, bool ok)
+    {
+        ok = (::close (out.fd) == 0) && ok;
+        out.fd = -1;
+
+        if (! ok)
+            ::unlink (path.c_str());
+        return ok;
+    }
+
+    /** The folder a path lies in ("." for a bare name). */
+    std::string folderOf (const std::string& path)
+    {
+        const auto slash = path.find_last_of ('/');
+        if (slash == std::string::npos)
+            return ".";
+        return slash == 0 ? "/" : path.substr (0, slash);
+    }
 } // namespace
+
+bool writeNewFile (const std::string& path, const void* data, std::size_t size)
+{
+    Descriptor out (::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out.fd < 0)
+        return false;
+
+    const bool ok = writeAll (out.fd, static_cast<const char*> (data), size) && flushToDisk (out.fd);
+    return closeNewFile (out, path, ok);
+}
 
 bool copyFile (const std::string& source, const std::string& destination)
 {
@@ -84,16 +129,19 @@ bool copyFile (const std::string& source, const std::string& destination)
         ok = ::lseek (in.fd, 0, SEEK_SET) == 0 && ::ftruncate (out.fd, 0) == 0 && ::lseek (out.fd, 0, SEEK_SET) == 0
              && copyByHand (in.fd, out.fd);
 
-    ok = (::close (out.fd) == 0) && ok;
-    out.fd = -1;
-
-    if (! ok)
-        ::unlink (destination.c_str());
-    return ok;
+    return closeNewFile (out, destination, ok && flushToDisk (out.fd));
 }
 
 bool replaceFile (const std::string& replacement, const std::string& destination)
 {
-    return ::rename (replacement.c_str(), destination.c_str()) == 0;
+    if (::rename (replacement.c_str(), destination.c_str()) != 0)
+        return false;
+
+    // The new name lives in the folder: until the folder is on the disk, a power cut can bring back
+    // the old name or none. The file already has its new name, so a failure here changes nothing.
+    Descriptor folder (::open (folderOf (destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd >= 0)
+        flushToDisk (folder.fd);
+    return true;
 }
 } // namespace platform

@@ -85,3 +85,44 @@ TEST (AppLog, LogWithoutLineBreakInItsTailIsLeftAsItIs)
 
     EXPECT_TRUE (file.loadFileAsString().startsWith (old + header));
 }
+
+TEST (AppLog, LogWhoseTailBeginsInZerosIsCutAllTheSame)
+{
+    // Some file systems leave zeros where a crash broke off a write; a later start appended lines.
+    TempFolder temp;
+    const auto file = AppLog::logFileIn (temp.folder);
+    juce::MemoryOutputStream old;
+    old << juce::String::repeatedString ("an older line\r\n", 3000);
+    old.writeRepeatedByte (0, 280000);
+    const juce::String later ("\r\n" + stars + "\r\nVANTO Plugdock 1.0.0 (a later start)\r\n");
+    old << later;
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (old.getData(), old.getDataSize()));
+    const auto tailStart = file.getSize() - AppLog::maxInitialSizeBytes;
+    ASSERT_TRUE (tailStart > 3000 * 15 && tailStart < 3000 * 15 + 280000) << "the tail does not begin in the zeros";
+
+    { auto log = AppLog::open (temp.folder); }
+
+    // Cut at the first line break after the zeros: the later start's lines, then this start's header.
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith (later + header)) << text.substring (0, 200);
+    EXPECT_LT (file.getSize(), AppLog::maxInitialSizeBytes);
+}
+
+TEST (AppLog, LogWhoseWholeTailIsZerosIsLeftAsItIs)
+{
+    TempFolder temp;
+    const auto file = AppLog::logFileIn (temp.folder);
+    juce::MemoryOutputStream old;
+    old << "head\n";
+    old.writeRepeatedByte (0, 300000);
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (old.getData(), old.getDataSize()));
+
+    { auto log = AppLog::open (temp.folder); }
+
+    juce::MemoryBlock now;
+    ASSERT_TRUE (file.loadFileAsData (now));
+    ASSERT_GT (now.getSize(), old.getDataSize());
+    EXPECT_EQ (juce::MemoryBlock (now.getData(), old.getDataSize()), old.getMemoryBlock()) << "the log was cut";
+}

@@ -78,3 +78,35 @@ TEST (FileCopy, ReplacementTakesTheNameInOneStep)
     EXPECT_FALSE (replace (temp / "missing", temp / "old"));
     EXPECT_EQ ((temp / "old").loadFileAsString(), "new");
 }
+
+TEST (FileCopy, NewFileHoldsExactlyTheBytes)
+{
+    TempFolder temp;
+    for (int size : { 0, 1, 3 * 1048576 + 17 })
+    {
+        juce::MemoryBlock bytes ((size_t) size);
+        for (int i = 0; i < size; ++i)
+            static_cast<char*> (bytes.getData())[i] = (char) (i * 131 + 7);
+        const auto file = temp / ("new-" + juce::String (size));
+
+        EXPECT_TRUE (platform::writeNewFile (file.getFullPathName().toStdString(), bytes.getData(), bytes.getSize())) << size;
+        juce::MemoryBlock written;
+        EXPECT_TRUE (size == 0 ? file.existsAsFile() : file.loadFileAsData (written));
+        EXPECT_EQ (written, bytes) << size;
+    }
+}
+
+TEST (FileCopy, NewFileIsRefusedWithoutLeavingAnythingBehind)
+{
+    TempFolder temp;
+    (temp / "existing").replaceWithText ("kept");
+    (temp / "folder").createDirectory();
+    const auto write = [] (const juce::File& file) { return platform::writeNewFile (file.getFullPathName().toStdString(), "new", 3); };
+
+    EXPECT_FALSE (write (temp / "existing"));
+    EXPECT_EQ ((temp / "existing").loadFileAsString(), "kept");
+    EXPECT_FALSE (write (temp / "folder"));
+    EXPECT_TRUE ((temp / "folder").isDirectory());
+    EXPECT_FALSE (write (temp / "no-such-folder/new"));
+    EXPECT_FALSE ((temp / "no-such-folder").exists());
+}

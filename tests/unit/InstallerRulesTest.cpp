@@ -77,7 +77,12 @@ const NameCase nameCases[] = {
     { "???", "" },
     { "", "" },
     { "   ", "" },
-    { "..exe", "..exe" },
+    { "..exe", "exe" },                                       // never a hidden file: leading full stops go
+    { ".bashrc", "bashrc" },
+    { "setups/.profile", "profile" },
+    { "..\\.ssh", "ssh" },
+    { ". .. Bromvex.exe", "Bromvex.exe" },
+    { " .?.Bromvex.exe", "Bromvex.exe" },
     { longName, longName.substring (0, 120) },                // cut even through the extension
     { juce::String::repeatedString ("a", 119) + " bc.exe", juce::String::repeatedString ("a", 119) + " " }, // a blank at the cut stays
     { juce::String::repeatedString ("a", 120), juce::String::repeatedString ("a", 120) },
@@ -119,7 +124,7 @@ TEST (InstallerRules, FileNameLettersFollowTheCLibraryAndTheCutCountsCharacters)
     }
     else
     {
-        EXPECT_EQ (name, ".exe");
+        EXPECT_EQ (name, "exe"); // never a hidden file
     }
 
     // Only the low 16 bits of a character's code are classified: U+1F600 reads as U+F600, no letter.

@@ -1,6 +1,7 @@
 #include "app/ManagerController.h"
 #include "app/ManagerWindow.h"
 #include "services/Installer.h"
+#include "services/RegistryCache.h"
 #include "services/ReleaseIndex.h"
 #include "services/UpdateDelivery.h"
 #include "services/DataDirectory.h"
@@ -81,4 +82,26 @@ TEST (ManagerController, StartUpWithoutACacheLeavesTheCatalogueEmpty)
     ManagerController controller;
     ManagerWindow::prepareServices (controller);
     EXPECT_TRUE (controller.releaseIndex.getSnapshot().products.empty());
+}
+
+TEST (ManagerController, StartUpTreatsACacheLargerThanTheClientWritesAsNone)
+{
+    // A planted or damaged cache: valid JSON, but larger than any the catalogue client writes.
+    const auto cache = dock::getRegistryCacheFile();
+    const juce::String valid (R"({"fetchedAt": "2026-09-21T16:54:04.000+02:00", "catalog": {"products": [{"id": "zirplon"}]}})");
+    ASSERT_TRUE (cache.replaceWithText (valid + juce::String::repeatedString (" ", dock::maxRegistryCacheBytes)));
+
+    {
+        ManagerController controller;
+        ManagerWindow::prepareServices (controller);
+        EXPECT_TRUE (controller.releaseIndex.getSnapshot().products.empty());
+    }
+
+    ASSERT_TRUE (cache.replaceWithText (valid));
+    {
+        ManagerController controller;
+        ManagerWindow::prepareServices (controller);
+        EXPECT_EQ (controller.releaseIndex.getSnapshot().products.size(), 1u);
+    }
+    cache.deleteFile();
 }

@@ -56,3 +56,62 @@ TEST (StaleFiles, MissingStagingFolderIsCreated)
     StaleFiles::purgeStagingFolder (temp / "downloads");
     EXPECT_TRUE ((temp / "downloads").isDirectory());
 }
+
+TEST (StaleFiles, BrokenOffWritesLeaveNothingBehindAndNothingElseGoes)
+{
+    TempFolder temp;
+    const auto data = temp / "VANTO/Plug Dock";
+    const auto downloads = temp / "Downloads";
+    const char* const removed[] = {
+        ".registry-cache.json.vanto-0123456789abcdef.tmp", // this program's replacement
+        ".dismissed-notices.json.vanto-fedcba9876543210.tmp",
+        "logs/.manager.log.vanto-00000000000000ff.tmp",
+        "mascots/.zirplon.svg.vanto-0123456789abcdef.tmp",
+        "banners/.spring-sale.svg.vanto-0123456789abcdef.tmp",
+        "update/.Plug-Dock-setup.exe.vanto-0123456789abcdef.tmp",
+        ".registry-cache_temp1a2b3c4d.json",               // JUCE's replacement, in earlier builds
+        ".dismissed-notices_temp9.json",
+        "mascots/.zirplon_tempabc.mjs",
+        "logs/manager_temp5e6f.log",                       // JUCE's log trim
+    };
+    const char* const kept[] = {
+        "registry-cache.json", "dismissed-notices.json", "logs/manager.log", "mascots/zirplon.svg",
+        "mascots/x_tempab.svg",                            // a product's own file whose name looks like one
+        "mascots/.zirplon.svg.vanto-0123.tmp",             // not this program's pattern
+        ".notes", "notes.tmp", ".x.tmp", ".vanto-0123456789abcdef.tmp", ".registry-cache_temp.json",
+        ".registry-cache_tempxyz.json", "WebView2/.cache.vanto-0123456789abcdef.tmp",
+    };
+    const char* const removedFromDownloads[] = { ".Bromvex-setup.exe.vanto-0123456789abcdef.tmp" };
+    const char* const keptInDownloads[] = {
+        "Bromvex-setup.exe", ".Bromvex-setup.exe.1a2b3c.tmp", ".report_temp1a.txt", "manager_temp5e6f.log",
+        ".Bromvex-setup.exe.vanto-FEDCBA9876543210.tmp", "sub/.Bromvex-setup.exe.vanto-0123456789abcdef.tmp",
+    };
+    for (const auto* name : removed)
+        touch (data.getChildFile (name));
+    for (const auto* name : kept)
+        touch (data.getChildFile (name));
+    for (const auto* name : removedFromDownloads)
+        touch (downloads.getChildFile (name));
+    for (const auto* name : keptInDownloads)
+        touch (downloads.getChildFile (name));
+
+    StaleFiles::removeBrokenOffWrites (data, downloads);
+
+    for (const auto* name : removed)
+        EXPECT_FALSE (data.getChildFile (name).exists()) << name;
+    for (const auto* name : kept)
+        EXPECT_TRUE (data.getChildFile (name).existsAsFile()) << name;
+    for (const auto* name : removedFromDownloads)
+        EXPECT_FALSE (downloads.getChildFile (name).exists()) << name;
+    for (const auto* name : keptInDownloads)
+        EXPECT_TRUE (downloads.getChildFile (name).existsAsFile()) << name;
+}
+
+TEST (StaleFiles, NoDownloadsFolderAndMissingFoldersAreNothingToClear)
+{
+    TempFolder temp;
+    StaleFiles::removeBrokenOffWrites (temp / "missing", juce::File());
+    StaleFiles::removeBrokenOffWrites (juce::File(), temp / "missing too");
+    EXPECT_FALSE ((temp / "missing").exists());
+    EXPECT_FALSE ((temp / "missing too").exists());
+}
