@@ -13,12 +13,10 @@ const errorBoxes = (page) => page.locator("#booterr").count();
 const otherLines = async (page) => (await errorLines(page)).filter((line) => line !== WATCHDOG_LINE);
 const booting = (page) => page.evaluate(() => document.documentElement.classList.contains("boot"));
 
-/** Runs a script that throws, as a page script would: the error reaches the window's handler. */
+/** Throws from a task of the page, as a page script would: the error reaches the window's handler
+    before the call returns. (The document's policy runs no inline script but the boot script.) */
 const throwInPage = (page, message) => page.evaluate((m) => {
-  const script = document.createElement("script");
-  script.textContent = `throw new Error(${JSON.stringify(m)});`;
-  document.head.append(script);
-  script.remove();
+  queueMicrotask(() => { throw new Error(m); });
 }, message);
 
 /** A host that never answers the state: the start-up has reported itself (no watchdog line) but
