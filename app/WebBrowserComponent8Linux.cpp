@@ -11,6 +11,7 @@
 #if JUCE_LINUX || JUCE_BSD
 
 #include "app/WebBrowserComponent8GLibPump.h"
+#include "app/WebBrowserComponent8KeyboardFocus.h"
 #include "app/WebBrowserComponent8PageProbe.h"
 #include "app/WebBrowserComponent8Visibility.h"
 
@@ -72,6 +73,7 @@ public:
         link->platform = nullptr; // requests WebKit still holds answer nothing from here on
 
         probe.reset();
+        keyboardFocus.reset();
         visibility.reset();
         embed.reset();
 
@@ -198,6 +200,7 @@ private:
         owner.addAndMakeVisible (*embed);
         embed->setBounds (owner.getLocalBounds());
         visibility = std::make_unique<WebBrowserComponent8Visibility> (owner, GTK_WIDGET (view));
+        keyboardFocus = std::make_unique<WebBrowserComponent8KeyboardFocus> (*embed, GTK_WIDGET (view));
     }
 
     /** Only the program's own page may call native functions: should the view ever show another
@@ -257,6 +260,7 @@ private:
     GtkWidget* plug = nullptr;
     std::unique_ptr<XEmbedComponent> embed;
     std::unique_ptr<WebBrowserComponent8Visibility> visibility;
+    std::unique_ptr<WebBrowserComponent8KeyboardFocus> keyboardFocus;
     std::unique_ptr<WebBrowserComponent8PageProbe> probe;
 };
 

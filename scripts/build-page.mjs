@@ -1,7 +1,9 @@
 // Builds the page files the program embeds: bundle.js (one classic script from WebUI/main.js and
-// JUCE's front-end library) and index.html (WebUI/index.html with both style layers written in).
+// JUCE's front-end library) and index.html (WebUI/index.html with both style layers and the boot
+// script's digest written in).
 // Usage: node scripts/build-page.mjs OUTPUT-FOLDER
 import { build } from "esbuild";
+import { createHash } from "node:crypto";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -31,8 +33,20 @@ function layerText(files) {
     .join("");
 }
 
+// The document's policy lets only the program's own files and its one inline script, the boot
+// script, run: the build writes that script's digest into the policy.
+const BOOT_SCRIPT_HASH = "@boot-script-hash";
+
+function withBootScriptHash(html) {
+  const inline = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)];
+  if (inline.length !== 1) throw new Error("index.html needs exactly one inline script, the boot script");
+  if (html.split(BOOT_SCRIPT_HASH).length !== 2) throw new Error(`index.html needs the marker ${BOOT_SCRIPT_HASH} exactly once`);
+  const digest = createHash("sha256").update(inline[0][1], "utf8").digest("base64");
+  return html.replace(BOOT_SCRIPT_HASH, () => `'sha256-${digest}'`);
+}
+
 function assembleDocument() {
-  let html = readFileSync(join(webui, "index.html"), "utf8");
+  let html = withBootScriptHash(readFileSync(join(webui, "index.html"), "utf8"));
   for (const [layer, files] of Object.entries(LAYERS)) {
     const marker = `/*@${layer}-layer*/`;
     if (html.split(marker).length !== 2) throw new Error(`index.html needs the marker ${marker} exactly once`);

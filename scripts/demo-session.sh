@@ -65,7 +65,8 @@ mkdir -p "$probe"
 PLUGDOCK_PAGE_PROBE="$probe" "$app" &
 program=$!
 ready=0
-python3 "$root/scripts/wait-for-page.py" "$probe" "$program" "${PLUGDOCK_READY_TIMEOUT:-300}" || ready=$?
+python3 "$root/scripts/wait-for-page.py" "$probe" "$program" "${PLUGDOCK_READY_TIMEOUT:-300}" \
+  "$XDG_DATA_HOME/VANTO/Plug Dock" || ready=$?
 [ "$ready" = 0 ] && import -window root "$screenshot"
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true

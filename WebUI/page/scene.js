@@ -2,6 +2,7 @@
 // Everything here moves in steps: timers at TICK and stepped CSS animations, never per frame.
 import { ui, el, byId } from "./shared.js";
 import { MASCOTS, visibleProducts, metaFor, textOf, idOf, nameOf, isInstalled, cacheAddress } from "./rules.js";
+import { loadDrawings, picturesOf, pictureKey } from "./mascots.js";
 
 const TICK = 110;
 const WALK_POSES = ["walkL", "stand", "walkR", "stand"];
@@ -194,28 +195,21 @@ function stageKeyOf(products) {
   return products.map((p) => [idOf(p), textOf(p.mascotModule), isInstalled(p)].join(":")).join("|");
 }
 
-/** The mascot module's drawing function, or null when it can't be loaded or has none. */
-async function loadDraw(address) {
-  const own = ownMascot(address);
-  if (!own) return null;
-  try {
-    const module = await import(own);
-    return typeof module.poseSvg === "function" ? module.poseSvg : null;
-  } catch (e) {
-    return null;
-  }
-}
-
-/** The drawing function of each product's module, in product order (null without one). */
+/** The drawing function of each product's module, in product order (null without one). Each module
+    is asked once, in its worker, for every picture that its creatures of this build can show. */
 async function loadDraws(products) {
-  const loads = new Map();
+  const wanted = new Map(); // module address -> picture key -> picture options
   for (const p of products) {
-    const address = textOf(p.mascotModule);
-    if (address && !loads.has(address)) loads.set(address, loadDraw(address));
+    const address = ownMascot(p.mascotModule);
+    if (!address) continue;
+    if (!wanted.has(address)) wanted.set(address, new Map());
+    for (const opts of picturesOf(p.mascotMotion === "fly", isInstalled(p) && !ui.reduce)) {
+      wanted.get(address).set(pictureKey(opts), opts);
+    }
   }
-  const byAddress = new Map();
-  for (const [address, load] of loads) byAddress.set(address, await load);
-  return products.map((p) => byAddress.get(textOf(p.mascotModule)) || null);
+  const pictures = new Map([...wanted].map(([address, byKey]) => [address, [...byKey.values()]]));
+  const drawings = await loadDrawings(pictures, document.baseURI);
+  return products.map((p) => drawings.get(ownMascot(p.mascotModule)) || null);
 }
 
 function clearStage() {

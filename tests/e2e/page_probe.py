@@ -22,7 +22,8 @@ class PageProbe:
 
     def run(self, body, timeout=30):
         """Runs `body` (a function body: use `return`, `await` is allowed) and answers its result."""
-        name = os.path.join(self.folder, f"call-{next(self._numbers)}")
+        # Named by process too: another program's probe (scripts/wait-for-page.py) may use the folder.
+        name = os.path.join(self.folder, f"call-{os.getpid()}-{next(self._numbers)}")
         with open(name + ".tmp", "w", encoding="utf-8") as f:
             f.write(body)
         os.replace(name + ".tmp", name + ".js")

@@ -1,8 +1,10 @@
 """The scene of the real program under a real X server: the local HTTPS host serves the catalogue
 with the sample mascots, the program caches them and serves them back to its page, and the page
-draws the creatures with the mascot modules (WebKitGTK's dynamic import through the resource
-provider). Two products are installed and come alive; the third, whose module arrives broken,
-stands as a grey ghost showing its still image, and a real pointer on it shows its bubble.
+draws the creatures with the mascot modules (each imported in a worker of its own, through the
+resource provider, under the page's content security policy). Two products are installed and come
+alive, one of them drawn by a module that tries to reach the host's native functions, the page's
+document and the network (this host) and reaches none of them; the third, whose module arrives
+broken, stands as a grey ghost showing its still image, and a real pointer on it shows its bubble.
 
 Usage: test_scene.py APP XCLOSE OUTPUT-FOLDER
 """
@@ -31,7 +33,7 @@ if (beings.length !== 3) return null;
 return beings.map((b) => {
   const r = b.getBoundingClientRect();
   return { name: b.nextElementSibling.querySelector('.say-name').textContent, cls: b.className,
-           drawn: !!b.querySelector('.inner svg'), image: b.querySelector('.inner img')?.getAttribute('src') || null,
+           drawn: !!b.querySelector('.inner svg'), reached: b.querySelector('.inner svg')?.dataset.reached ?? null, image: b.querySelector('.inner img')?.getAttribute('src') || null,
            imageLoaded: !!b.querySelector('.inner img')?.naturalWidth, left: b.style.left,
            box: [r.left, r.top, r.width, r.height] };
 });
@@ -63,6 +65,13 @@ class Scene(ProgramTestCase):
         os.makedirs(OUTPUT, exist_ok=True)
         self.host = LocalHost(os.path.join(self.base, "host"))
         self.host.change_route("/assets/mascots/bromvex-lite.mjs", bodyFile=os.path.join(MASCOTS, "broken.mjs"))
+        # The walker's module reaches for this very host while it loads.
+        hostile = os.path.join(self.base, "hostile.mjs")
+        with open(os.path.join(MASCOTS, "hostile.mjs"), encoding="utf-8") as f:
+            source = f.read().replace('"https://evil.example"', json.dumps(self.host.base))
+        with open(hostile, "w", encoding="utf-8") as f:
+            f.write(source)
+        self.host.change_route("/assets/mascots/bromvex-2.mjs", bodyFile=hostile)
         # No banner: it would cover the display and its creatures.
         self.host.change_route(f"/assets/banners/{self.host.site['notice']}.svg", status=404, bodyFile=None)
         self.host.start()
@@ -88,6 +97,9 @@ class Scene(ProgramTestCase):
         by_name = {c["name"]: c for c in creatures}
         self.assertEqual(sorted(by_name), ["Bromvex 2", "Bromvex Lite", "Zirplon"])
         self.assertEqual(by_name["Bromvex 2"]["cls"], "being")
+        self.assertEqual(by_name["Bromvex 2"]["reached"], "", "the mascot module reached beyond its drawing")
+        # All this host was asked for is the catalogue and its files: nothing the module tried.
+        self.assertEqual([p for p in self.host.requests() if not p.startswith(("/registry/", "/assets/"))], [])
         self.assertEqual(by_name["Zirplon"]["cls"], "being fly")
         ghost = by_name["Bromvex Lite"]
         self.assertEqual(ghost["cls"], "being ghost")

@@ -1,6 +1,6 @@
 """The real program's web view under a real X server: the page comes from the resource provider,
-renders, reaches the host through native functions, keeps its data in the data folder, and a close
-right after start ends everything at once.
+renders under its content security policy, reaches the host through native functions, keeps its data
+in the data folder, and a close right after start ends everything at once.
 
 Usage: test_web_view.py APP XCLOSE OUTPUT-FOLDER
 """
@@ -21,6 +21,26 @@ PAPER_POINT = (8, 300)                 # the frame's left margin beside the list
 FRAME_EDGES = ((0, 300), (559, 300))   # its 1px border, left and right
 BORDER_TONES = ((0xA6, 0xAC, 0xB6), (0xA9, 0xB0, 0xBA))  # high contrast, and high contrast at low DPI
 LOGO_BOX = (470, 20, 60, 24)           # x, y, width, height inside the word mark's letters
+# Tries what the page's content security policy forbids: a script of its own, and loads from
+# another address. The page notes which of the policy's directives refused what.
+BREACH_THE_POLICY = """
+window.__policyBreaches = [];
+document.addEventListener('securitypolicyviolation', (e) => window.__policyBreaches.push(e.effectiveDirective));
+const away = 'https://elsewhere.example';
+const fails = async (attempt) => { try { await attempt(); return false; } catch (e) { return true; } };
+const script = document.createElement('script');
+script.textContent = 'window.__inlineRan = true;';
+document.head.append(script);
+const image = await new Promise((done) => {
+  const i = new Image(); i.onload = () => done(false); i.onerror = () => done(true); i.src = away + '/picture.png';
+});
+return { inline: window.__inlineRan !== true, fetch: await fails(() => fetch(away + '/data')),
+         import: await fails(() => import(away + '/module.mjs')), image, ownFile: (await fetch('/vanto-logo.svg')).ok };
+"""
+REFUSED = {"inline": True, "fetch": True, "import": True, "image": True, "ownFile": True}
+BREACHED = ["connect-src", "img-src", "script-src"]
+
+
 def pixel(image, x, y):
     out = subprocess.run(["convert", image, "-format", f"%[fx:int(255*p{{{x},{y}}}.r)],"
                           f"%[fx:int(255*p{{{x},{y}}}.g)],%[fx:int(255*p{{{x},{y}}}.b)]", "info:"],
@@ -103,6 +123,12 @@ class WebView(ProgramTestCase):
             self.page.wait_for("return window.__vantoUiAlive === true", what="the page's first state refresh")
         self.assertIsNone(self.page.run("const box = document.getElementById('booterr');"
                                         " return box ? box.textContent : null;"), "the boot guard showed an error")
+        # The page's policy holds in WebKitGTK too: the page above loaded under it, and nothing else loads.
+        self.assertEqual(self.page.run(BREACH_THE_POLICY), REFUSED)
+        breached = self.page.wait_for(
+            "const d = [...new Set(window.__policyBreaches.map((d) => d.replace(/-(elem|attr)$/, '')))].sort();"
+            f" return d.length >= {len(BREACHED)} ? d : null;", what="the policy's reports")
+        self.assertEqual(breached, BREACHED)
         frame = self.page.run("const r = document.querySelector('.plugin').getBoundingClientRect();"
                               " return [r.left, r.top, r.width, r.height];")
         self.assertEqual(frame, [0, 0, 560, 640])

@@ -13,12 +13,10 @@ const errorBoxes = (page) => page.locator("#booterr").count();
 const otherLines = async (page) => (await errorLines(page)).filter((line) => line !== WATCHDOG_LINE);
 const booting = (page) => page.evaluate(() => document.documentElement.classList.contains("boot"));
 
-/** Runs a script that throws, as a page script would: the error reaches the window's handler. */
+/** Throws from a task of the page, as a page script would: the error reaches the window's handler
+    before the call returns. (The document's policy runs no inline script but the boot script.) */
 const throwInPage = (page, message) => page.evaluate((m) => {
-  const script = document.createElement("script");
-  script.textContent = `throw new Error(${JSON.stringify(m)});`;
-  document.head.append(script);
-  script.remove();
+  queueMicrotask(() => { throw new Error(m); });
 }, message);
 
 /** A host that never answers the state: the start-up has reported itself (no watchdog line) but
@@ -101,6 +99,38 @@ test("with no answer from the host the page is revealed at 600 ms and the watchd
       assert.deepEqual(await errorLines(page), [WATCHDOG_LINE]);
       assert.deepEqual(await bootFlags(page), [false, false]);
     }));
+
+test("a page that reports itself after the watchdog fired takes the watchdog's line away, and the box when that was all it held", async () => {
+  const rows = [
+    { case: "the watchdog's line alone", errors: [], close: false, left: [] },
+    { case: "after an error", errors: ["early"], close: false, left: [/^FEHLER: .*Error: early\n/] },
+    { case: "the box closed before", errors: [], close: true, left: [] },
+  ];
+  for (const row of rows) {
+    // A loaded machine: the host answers the start-up's first call 5 s late.
+    await withPage({ clock: true, answers: { getPluginVersion: { result: "1.0.0", delay: 5000 } } }, async ({ page, host, clockTo }) => {
+      await host.waitForCall("getPluginVersion");
+      for (const message of row.errors) await throwInPage(page, message);
+      await clockTo(3000);
+      const fired = await errorLines(page);
+      assert.equal(fired.length, row.errors.length + 1, row.case);
+      assert.equal(fired.at(-1), WATCHDOG_LINE, row.case);
+      if (row.close) await page.click("#booterr button");
+
+      await clockTo(5000);
+      await waitInPage(page, () => window.__vantoUiAlive === true);
+      const left = await errorLines(page);
+      assert.equal(left.length, row.left.length, `${row.case}: ${JSON.stringify(left)}`);
+      row.left.forEach((pattern, i) => assert.match(left[i], pattern, row.case));
+      assert.equal(await errorBoxes(page), row.left.length ? 1 : 0, row.case);
+      if (row.left.length) return;
+
+      // Nothing covers the working page: it takes the pointer.
+      await page.click("#refreshBtn");
+      await host.waitForCall("refreshCatalog", { count: 2 });
+    });
+  }
+});
 
 test("errors before the first refresh collect in one box; CLOSE removes it and the next error opens a new one", () =>
   withPage({ answers: stuckBeforeRefresh }, async ({ page, host }) => {

@@ -140,9 +140,11 @@ export class FakeHost {
     return this.page.evaluate(() => window.__JUCE__.fakeHost.record.events.slice());
   }
 
-  /** Changes how the host answers `name` from now on (see README.md for the forms). */
+  /** Changes how the host answers `name` from now on (see README.md for the forms). A function in
+      the behaviour is compiled by the browser's debugging protocol, which the page's policy (no
+      eval) does not bind, as it binds the host's own code. */
   async set(name, behaviour) {
-    await this.page.evaluate(([n, b]) => window.__JUCE__.fakeHost.setBehaviour(n, b), [name, encode(behaviour)]);
+    await this.page.evaluate(`window.__JUCE__.fakeHost.setBehaviour(${JSON.stringify(name)}, ${behaviourSource(behaviour)})`);
   }
 
   /** Answers a call that is still pending (one set to `never`, or delayed). */
@@ -170,6 +172,20 @@ export class FakeHost {
     }, [name, count, answered], { timeout, polling: 50 });
     return this.calls(name);
   }
+}
+
+/** A behaviour as the source text of an expression, its functions written in as functions. */
+function behaviourSource(behaviour) {
+  if (typeof behaviour === "function") return `{ answer: (${behaviour}) }`;
+  if (behaviour && typeof behaviour.answer === "function") {
+    const { answer, ...rest } = behaviour;
+    return `{ ...${JSON.stringify(rest)}, answer: (${answer}) }`;
+  }
+  if (behaviour && Array.isArray(behaviour.sequence)) {
+    const { sequence, ...rest } = behaviour;
+    return `{ ...${JSON.stringify(rest)}, sequence: [${sequence.map(behaviourSource).join(", ")}] }`;
+  }
+  return JSON.stringify(behaviour === undefined ? null : behaviour);
 }
 
 function encode(behaviour) {

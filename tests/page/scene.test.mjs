@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { ROOT, waitInPage } from "./harness.mjs";
-import { MASCOTS, creatureTimers, logOf, openStage, product, refreshWith, standing } from "./scene-support.mjs";
+import { MASCOTS, creatureTimers, logOf, openStage, product, refreshWith, standing, walksOf } from "./scene-support.mjs";
 
 const creatures = (page) => page.$$eval("#display .being", (list) => list.map((b) => {
   b.__seen ??= Math.random(); // marks the element, so a rebuilt stage shows as new elements
@@ -178,7 +178,7 @@ test("a mascot's drawing is parsed as SVG and keeps only the drawing: no script,
     // Walking through its poses, the HTML answer of the left step keeps the last picture.
     await page.clock.runFor(20000);
     const later = await drawing();
-    assert.ok(await page.evaluate(() => window.leftSteps > 0), "the creature never took a left step");
+    assert.ok(walksOf(await logOf(page, "Name tricky")).length > 0, "the creature never walked, so never asked for its left step");
     assert.equal(later.html, 0);
     assert.deepEqual(later.parts, first.parts);
     assert.equal(later.tricked, null);
