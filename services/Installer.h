@@ -10,6 +10,7 @@
 #include "services/JuceCore.h"
 
 #include <atomic>
+#include <memory>
 
 namespace dock
 {
@@ -154,6 +155,9 @@ private:
     DownloadHost host;
     Options options;
     FileRevealer revealer = revealInFileManager;
+    // Ends with this worker: a reveal still queued then is dropped, as whoever set the revealer may
+    // have gone with it.
+    std::shared_ptr<bool> lifetime = std::make_shared<bool> (true);
 
     Job currentJob() const;
     bool reuseStagedFile (const Job& job);
