@@ -25,5 +25,5 @@ mkdir -p "$(dirname "$prefix")"
   fi
 ) 9>"$prefix.lock"
 
-"$wine" "$@" | tr -d '\r'
+"$wine" "$@" | stdbuf -oL tr -d '\r'
 exit "${PIPESTATUS[0]}"
