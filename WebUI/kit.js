@@ -1,7 +1,7 @@
 // The maker's UI kit: fits the frame into the window by a zoom factor, asks the host window for the
 // frame's size, switches the theme, contrast and low-DPI classes, applies the host's UI settings,
 // builds the settings overlay and derives accent colours from one colour.
-import { call, el } from "./page/shared.js";
+import { call, el, roundHalfUp } from "./page/shared.js";
 
 export const SCALE_STEPS = { S: 1, M: 1.3, L: 1.6, XL: 2 };
 export const ALL_SCALE_KEYS = ["S", "M", "L", "XL"];
@@ -45,7 +45,6 @@ let extraPainters = [];
 let theme = "dark";
 let contrast = "normal";
 
-const roundHalfUp = (v) => Math.floor(v + 0.5);
 const root = () => document.documentElement;
 
 // ---------------------------------------------------------------- start-up

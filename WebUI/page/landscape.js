@@ -1,14 +1,12 @@
 // The landscape in the header's display: sky, hills, fog and the camp fire, drawn once as SVG, with
 // its stars, ground lines and stones placed by a fixed pattern. It moves only by stepped CSS
 // animations, never per frame. The stage's creatures stand in front of it.
-import { byId, SVG_NS } from "./shared.js";
+import { byId, roundHalfUp, SVG_NS } from "./shared.js";
 
 /** The landscape's own width and height; the display stretches it to its size. */
 export const SCENE_W = 520;
 const SCENE_H = 124;
 const FIRE_CX = 260;
-
-const roundHalfUp = (v) => Math.floor(v + 0.5);
 
 const rect = (x, y, width, height, cls) => ["rect", { x, y, width, height }, cls];
 

@@ -45,6 +45,9 @@ export const SVG_NS = "http://www.w3.org/2000/svg";
 /** A random number in [a, b). */
 export const rnd = (a, b) => a + Math.random() * (b - a);
 
+/** Rounds halves up, as the page's layout figures do (Math.round differs for negative halves). */
+export const roundHalfUp = (v) => Math.floor(v + 0.5);
+
 /** Calls a native function of the host; a failure to send gives the empty result (null). A call
     that the host never answers stays pending: there is no time-out. */
 export async function call(name, ...args) {
