@@ -3,7 +3,7 @@
 #include "app/JuceGui.h"
 #include "services/DismissedNoticeStore.h"
 #include "services/Installer.h"
-#include "services/Juce8ThreadPool.h"
+#include "juce/thread_pool/ThreadPool.h"
 #include "services/ReleaseIndex.h"
 #include "services/SelfUpdater.h"
 

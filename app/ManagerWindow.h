@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ManagerController.h"
-#include "app/WebBrowserComponent8.h"
+#include "juce/web_browser/WebBrowserComponent.h"
 
 #include <memory>
 

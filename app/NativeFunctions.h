@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WebBrowserComponent8.h"
+#include "juce/web_browser/WebBrowserComponent.h"
 #include "services/ReleaseIndex.h"
 #include "services/Uninstall.h"
 

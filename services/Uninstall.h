@@ -4,7 +4,7 @@
 // deleted by this program.
 #pragma once
 
-#include "services/Juce8ThreadPool.h"
+#include "juce/thread_pool/ThreadPool.h"
 #include "services/PluginLocation.h"
 
 #include <functional>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "app/ManagerController.h"
-#include "app/WebBrowserComponent8.h"
+#include "juce/web_browser/WebBrowserComponent.h"
 #include "services/PluginLocation.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "services/Juce8ThreadPool.h"
+#include "juce/thread_pool/ThreadPool.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -6,14 +6,14 @@
 //
 // Note: GDK installs its own X error handlers over JUCE's when it opens its display. GDK ignores
 // errors on displays it did not open (JUCE's), and both end the program on a lost connection.
-#include "app/WebBrowserComponent8.h"
+#include "juce/web_browser/WebBrowserComponent.h"
 
 #if JUCE_LINUX || JUCE_BSD
 
-#include "app/WebBrowserComponent8GLibPump.h"
-#include "app/WebBrowserComponent8KeyboardFocus.h"
-#include "app/WebBrowserComponent8PageProbe.h"
-#include "app/WebBrowserComponent8Visibility.h"
+#include "juce/web_browser/linux/GLibPump.h"
+#include "juce/web_browser/linux/ViewKeyboardFocus.h"
+#include "juce/web_browser/linux/PageProbe.h"
+#include "juce/web_browser/linux/ViewVisibility.h"
 
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>

@@ -1,4 +1,4 @@
-#include "services/Juce8ThreadPool.h"
+#include "juce/thread_pool/ThreadPool.h"
 
 #if JUCE_MAJOR_VERSION < 8
 

@@ -5,7 +5,7 @@
 // Every WebView2 call answers through a COM callback on the message thread; a small handler class
 // per callback interface stands in for WRL, which mingw-w64 lacks. Without the loader or a runtime
 // the component stays empty, as JUCE's own web view does.
-#include "app/WebBrowserComponent8.h"
+#include "juce/web_browser/WebBrowserComponent.h"
 
 #if JUCE_WINDOWS
 

@@ -1,6 +1,6 @@
 // The web view's GLib pump on JUCE's message loop, without a web view: GLib's work has to run
 // although nothing but GLib itself wakes the loop (no window, so no JUCE timers either).
-#include "app/WebBrowserComponent8GLibPump.h"
+#include "juce/web_browser/linux/GLibPump.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <glib.h>

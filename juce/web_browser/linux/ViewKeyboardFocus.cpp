@@ -1,5 +1,5 @@
 // Part of the JUCE 8 web-view stand-in, Linux back end.
-#include "app/WebBrowserComponent8KeyboardFocus.h"
+#include "juce/web_browser/linux/ViewKeyboardFocus.h"
 
 #if JUCE_LINUX || JUCE_BSD
 

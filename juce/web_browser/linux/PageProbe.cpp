@@ -1,4 +1,4 @@
-#include "app/WebBrowserComponent8PageProbe.h"
+#include "juce/web_browser/linux/PageProbe.h"
 
 #if (defined(__linux__) || defined(__FreeBSD__)) && PLUGDOCK_PAGE_PROBE
 

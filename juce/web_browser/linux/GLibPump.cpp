@@ -1,5 +1,5 @@
 // Part of the JUCE 8 web-view stand-in (see WebBrowserComponent8.h).
-#include "app/WebBrowserComponent8GLibPump.h"
+#include "juce/web_browser/linux/GLibPump.h"
 
 #include <glib.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 // The front-end protocol of the JUCE 8 web-view stand-in, without a page: the page side is
 // covered by the end-to-end test of the real program.
-#include "app/WebBrowserComponent8.h"
+#include "juce/web_browser/WebBrowserComponent.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Options and JUCE 8's front-end protocol; the platform back ends are WebBrowserComponent8Linux.cpp
 // and WebBrowserComponent8Windows.cpp.
-#include "app/WebBrowserComponent8.h"
+#include "juce/web_browser/WebBrowserComponent.h"
 
 #include "services/JsonDocument.h"
 
