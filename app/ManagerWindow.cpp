@@ -18,7 +18,7 @@ ManagerWindow::ManagerWindow()
 {
     prepareServices (controller);
 
-    webView = std::make_unique<juce::WebBrowserComponent> (createBrowserOptions());
+    webView = std::make_unique<juce8::WebBrowserComponent> (createBrowserOptions());
 
     setUsingNativeTitleBar (true);
     setContentNonOwned (webView.get(), false);
@@ -27,7 +27,7 @@ ManagerWindow::ManagerWindow()
     setBackgroundColour (juce::Colour (backgroundArgb));
     setVisible (true);
 
-    webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    webView->goToURL (juce8::WebBrowserComponent::getResourceProviderRoot());
 }
 
 ManagerWindow::~ManagerWindow()
@@ -51,16 +51,16 @@ void ManagerWindow::closeButtonPressed()
         app->systemRequestedQuit();
 }
 
-juce::WebBrowserComponent::Options ManagerWindow::createBrowserOptions()
+juce8::WebBrowserComponent::Options ManagerWindow::createBrowserOptions()
 {
     return browserOptionsFor (controller, this);
 }
 
-juce::WebBrowserComponent::Options ManagerWindow::browserOptionsFor (ManagerController& services,
+juce8::WebBrowserComponent::Options ManagerWindow::browserOptionsFor (ManagerController& services,
                                                                      juce::Component::SafePointer<juce::DocumentWindow> window)
 {
-    using Options = juce::WebBrowserComponent::Options;
-    using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
+    using Options = juce8::WebBrowserComponent::Options;
+    using Completion = juce8::WebBrowserComponent::NativeFunctionCompletion;
     using Args = juce::Array<juce::var>;
     namespace native = NativeFunctions;
 

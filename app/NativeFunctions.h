@@ -1,6 +1,6 @@
 #pragma once
 
-#include "juce/web_browser/WebBrowserComponent.h"
+#include "app/JuceGui.h"
 #include "services/ReleaseIndex.h"
 #include "services/Uninstall.h"
 
@@ -13,7 +13,7 @@ struct ManagerController;
 namespace NativeFunctions
 {
 using Arguments = juce::Array<juce::var>;
-using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
+using Completion = juce8::WebBrowserComponent::NativeFunctionCompletion;
 
 /** Sizes the page may ask the window's content area to take, per side. */
 constexpr int minEditorSize = 320;

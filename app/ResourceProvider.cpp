@@ -42,9 +42,9 @@ const char* const rootName = "index.html";
 const char* const mascotsPrefix = "mascots/";
 const char* const bannersPrefix = "banners/";
 
-juce::WebBrowserComponent::Resource makeResource (const void* bytes, size_t size, const juce::String& name)
+juce8::WebBrowserComponent::Resource makeResource (const void* bytes, size_t size, const juce::String& name)
 {
-    juce::WebBrowserComponent::Resource resource;
+    juce8::WebBrowserComponent::Resource resource;
     resource.data.resize (size);
 
     if (size > 0)
@@ -101,7 +101,7 @@ std::optional<juce::String> decodePercentEscapes (const juce::String& name)
     return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 }
 
-std::optional<juce::WebBrowserComponent::Resource> serveEmbeddedFile (const juce::String& name)
+std::optional<juce8::WebBrowserComponent::Resource> serveEmbeddedFile (const juce::String& name)
 {
     for (const auto& file : embeddedFiles)
     {
@@ -121,7 +121,7 @@ std::optional<juce::WebBrowserComponent::Resource> serveEmbeddedFile (const juce
 }
 } // namespace
 
-std::optional<juce::WebBrowserComponent::Resource> serveUiResource (const juce::String& path)
+std::optional<juce8::WebBrowserComponent::Resource> serveUiResource (const juce::String& path)
 {
     const auto decoded = decodePercentEscapes (requestedName (path));
 
@@ -139,7 +139,7 @@ std::optional<juce::WebBrowserComponent::Resource> serveUiResource (const juce::
     return serveEmbeddedFile (name);
 }
 
-std::optional<juce::WebBrowserComponent::Resource> serveCachedFile (const juce::File& folder, const juce::String& name)
+std::optional<juce8::WebBrowserComponent::Resource> serveCachedFile (const juce::File& folder, const juce::String& name)
 {
     const auto slash = name.indexOfChar ('/');
     const auto relative = slash < 0 ? juce::String() : name.substring (slash + 1);

@@ -5,7 +5,6 @@
 #include "services/Catalog.h"
 #include "services/DataDirectory.h"
 #include "services/DownloadHost.h"
-#include "juce/thread_pool/ThreadPool.h"
 #include "services/JuceCore.h"
 
 #include <functional>

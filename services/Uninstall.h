@@ -4,7 +4,6 @@
 // deleted by this program.
 #pragma once
 
-#include "juce/thread_pool/ThreadPool.h"
 #include "services/PluginLocation.h"
 
 #include <functional>

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-using dock::juce8::ThreadPool;
-using dock::juce8::ThreadPoolOptions;
+using juce8::ThreadPool;
+using juce8::ThreadPoolOptions;
 
 namespace
 {
