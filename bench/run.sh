@@ -10,6 +10,8 @@ which="${1:-all}"
 page_bench() {
   echo "== page: first render, creature stage, main thread at rest (against the same page with reduced motion)"
   node --test-reporter=dot "$root/bench/page.mjs"
+  echo "== page: the list's first build and rebuild with 3,000 and 10,000 products (against each other)"
+  node --test-reporter=dot "$root/bench/page-list.mjs"
 }
 if [ "$which" = page ]; then
   page_bench

@@ -8,6 +8,7 @@ import {
   MANAGER, BANNERS, textOf, isObject, cacheAddress, runs, isManagerJob, jobText, jobShort, jobProgress,
   failureRecord, hintText,
 } from "./rules.js";
+import { rowOf } from "./list.js";
 
 const TEXT = {
   updateFailed: "Update failed",
@@ -41,13 +42,6 @@ function setText(node, text) {
 
 // ---- painting a job ----
 
-function rowFor(id) {
-  const list = byId("list");
-  if (!list) return null;
-  // Compared as data, never put into a selector: product ids come from the catalogue.
-  return Array.from(list.querySelectorAll(".prow")).find((row) => row.dataset.id === id) || null;
-}
-
 /** Paints the current job into its row, or into the update button and panel for the manager. */
 export function paintJob() {
   const j = ui.job;
@@ -56,7 +50,7 @@ export function paintJob() {
     paintAppUpdate();
     return;
   }
-  const row = rowFor(j.product);
+  const row = rowOf(j.product);
   if (!row) return;
 
   const meta = row.querySelector(".pmeta");
@@ -207,11 +201,16 @@ export function paintNotice() {
     image.src = address;
     ui.bannerShown = address;
   }
-  banner.classList.toggle("link", !!str(n.url));
+  const link = !!str(n.url);
+  banner.classList.toggle("link", link);
+  // The link is a button over the image, so that the keyboard reaches it and it has a name.
+  const open = byId("bannerOpen");
+  if (open) open.hidden = !link;
   banner.hidden = false;
 }
 
-/** Wires the banner's click (its link) and its cross (dismiss, then `refresh`). */
+/** Wires the banner's click (its link; the link's button's click comes here too) and its cross
+    (dismiss, then `refresh`). */
 export function wireBanner(refresh) {
   const banner = byId("banner");
   const cross = byId("bannerX");

@@ -24,7 +24,7 @@ const TEXT = {
   question: ["Remove ", " from " + OS_NOUN + "?"], // around the product's name
   askNote: IS_WINDOWS ? "Windows asks for permission" : "macOS asks for your password",
 };
-const OPEN_SCROLL_MS = 320;   // fallback for the card's opening transition (0.24 s) when none runs
+const OPEN_SCROLL_MS = 320;   // fallback for the card's opening transition (0.24 s), counted from its start
 const CLOSE_REBUILD_MS = 300; // fallback for its closing transition
 
 const jobOf = (p) => jobFor(ui.job, p);
@@ -34,6 +34,8 @@ const jobOf = (p) => jobFor(ui.job, p);
 // another's place, and can give focus back to the control in the place that had it.
 let placed = new Map(); // place → { what, node } of the current build
 let placedBefore = new Map();
+let rows = new Map(); // product id → its row in the current build
+let actions = null; // what the list's controls do (`on` of the last build)
 
 const placeOf = (p, slot) => JSON.stringify([idOf(p), slot]);
 
@@ -60,7 +62,7 @@ function focusedPlace(section) {
   return null;
 }
 
-/** Focus goes back to the control in the same place, else to the same product's row. */
+/** Focus goes back to the control in the same place, else to the same product's row button. */
 function restoreFocus(key) {
   if (!key) return;
   const [id] = JSON.parse(key);
@@ -70,31 +72,55 @@ function restoreFocus(key) {
 
 /** Fills the list section with the visible products; false when there are none to show. */
 export function buildList(section, visible, on) {
+  watchList(section);
+  actions = on;
   const hadFocus = focusedPlace(section);
   placedBefore = placed;
   placed = new Map();
+  rows = new Map();
+  mascotsBefore = mascots;
+  mascots = new Map();
   const built = fillList(section, visible, on);
+  mascotsBefore = new Map();
   restoreFocus(hadFocus);
   return built;
 }
 
+// The build only writes: nothing in it reads a layout, so the list is laid out once, in the frame
+// that shows it, and only as far as it is on screen (rows off screen skip their layout, list.css).
+// The scroll area itself stays from one build to the next and keeps the reader's place by itself.
 function fillList(section, visible, on) {
   const selected = visible.find((p) => idOf(p) === ui.picked) || null;
-  const oldScroll = section.querySelector(".plist-scroll");
-  const scrolledTo = oldScroll ? oldScroll.scrollTop : 0;
-  const scroll = el("div", "plist-scroll");
-  section.replaceChildren(listHead(visible.length), bigEntry(selected), scroll);
+  const scroll = scrollArea(section, listHead(visible.length), bigEntry(selected));
+  const rowsAndCard = document.createDocumentFragment();
 
   if (visible.length === 0) {
-    scroll.append(emptyBox(ui.state && ui.state.catalogReady === true ? TEXT.nothingFound : TEXT.noCatalogue));
+    rowsAndCard.append(emptyBox(ui.state && ui.state.catalogReady === true ? TEXT.nothingFound : TEXT.noCatalogue));
+    scroll.replaceChildren(rowsAndCard);
     return false;
   }
-  appendGroup(scroll, TEXT.installed, visible.filter(isInstalled), on);
-  appendGroup(scroll, TEXT.notOwned, visible.filter((p) => !isInstalled(p)), on);
-  // The scroll area is new on every rebuild: keep the reader where they were.
-  scroll.scrollTop = scrolledTo;
+  appendGroup(rowsAndCard, TEXT.installed, visible.filter(isInstalled), on);
+  appendGroup(rowsAndCard, TEXT.notOwned, visible.filter((p) => !isInstalled(p)), on);
+  scroll.replaceChildren(rowsAndCard);
   return true;
 }
+
+/** Puts the new head and big entry in place and gives the scroll area, kept when there is one. */
+function scrollArea(section, head, big) {
+  const [oldHead, oldBig, scroll] = section.children;
+  if (section.children.length === 3 && oldHead.matches(".plist-head") && oldBig.matches(".plist-big")
+      && scroll.matches(".plist-scroll")) {
+    oldHead.replaceWith(head);
+    oldBig.replaceWith(big);
+    return scroll;
+  }
+  const fresh = el("div", "plist-scroll");
+  section.replaceChildren(head, big, fresh);
+  return fresh;
+}
+
+/** The row of a product in the current list, if it shows. */
+export const rowOf = (id) => rows.get(id) || null;
 
 // A rebuild between a button's press and its release would swallow the click, since the pressed
 // element is gone by then; this happens when the window's focus refresh answers mid-click. So a
@@ -157,89 +183,125 @@ function emptyBox(lines) {
   return box;
 }
 
-function appendGroup(scroll, title, products, on) {
+function appendGroup(into, title, products, on) {
   if (products.length === 0) return;
-  scroll.append(el("div", "psect", title));
+  into.append(el("div", "psect", title));
   for (const p of products) {
-    scroll.append(row(p, on));
-    if (idOf(p) === ui.picked) scroll.append(cardWrap(p, on));
+    into.append(row(p, on));
+    if (idOf(p) === ui.picked) into.append(cardWrap(p, on));
   }
 }
 
 // ---- the row ----
 
+// A row is a plain box holding two controls side by side: the row's own button (its name and meta
+// line), which opens and closes the card, and the action button. A click anywhere in the row but on
+// the action selects, as the row's button does (one listener for the whole list, watchList).
 function row(p, on) {
   const id = idOf(p);
-  const r = el("div", id === ui.picked ? "prow on" : "prow");
+  const r = rowSkeleton();
+  const [box, main, state] = r.children;
+  const [name, meta] = main.children;
+  const line = meta.firstChild;
+  if (id === ui.picked) r.classList.add("on");
   r.dataset.id = id;
-  r.addEventListener("click", () => on.select(id));
-  // From the keyboard a row is a button that opens and closes its card.
-  r.tabIndex = 0;
-  r.setAttribute("role", "button");
-  r.setAttribute("aria-expanded", String(id === ui.picked));
-  r.addEventListener("keydown", (event) => {
-    if (event.target !== r || (event.key !== "Enter" && event.key !== " ")) return;
-    event.preventDefault();
-    on.select(id);
-  });
-  place(placeOf(p, "row"), "row", r);
+  rows.set(id, r);
 
   const job = jobOf(p);
-  const main = el("div", "pmain");
-  const meta = el("div", "pmeta");
-  meta.append(el("span", job && job.stage === "failed" ? "warn" : null, metaFor(p, job)));
-  wholeTextAsTooltip(meta);
-  main.append(el("div", "pname", nameOf(p)), meta);
+  main.setAttribute("aria-expanded", String(id === ui.picked));
+  name.textContent = nameOf(p);
+  line.textContent = metaFor(p, job);
+  if (job && job.stage === "failed") line.className = "warn";
+  line.title = line.textContent; // the line is cut to one line: its tooltip holds the whole text
+  place(placeOf(p, "row"), "row", main);
 
-  const dots = el("div", "pdots");
-  dots.append(el("i"));
-  r.append(mascot(p, !isInstalled(p)), main, rowState(p, on), dots);
+  box.replaceWith(mascot(p, !isInstalled(p)));
+  fillState(state, p, on);
   return r;
 }
 
-/** The meta line is cut to one line; its tooltip holds the whole text. Polling rewrites the text
-    without touching anything else, so the tooltip is brought up to date when the pointer comes. */
-function wholeTextAsTooltip(meta) {
-  const update = () => {
-    const line = meta.querySelector("span");
-    if (line && line.title !== line.textContent) line.title = line.textContent;
-  };
-  update();
-  meta.addEventListener("pointerenter", update);
+// Rows are many: each is a copy of one finished skeleton rather than a dozen separate makings.
+let skeleton = null;
+
+function rowSkeleton() {
+  if (!skeleton) {
+    skeleton = el("div", "prow");
+    const main = el("button", "pmain");
+    main.type = "button";
+    const meta = el("span", "pmeta");
+    meta.append(el("span"));
+    main.append(el("span", "pname"), meta);
+    const dots = el("div", "pdots");
+    dots.append(el("i"));
+    skeleton.append(el("div", "pmascot"), main, el("div", "pstate"), dots);
+  }
+  return skeleton.cloneNode(true);
 }
+
+// A product's mascot box, with its image, goes from one build to the next while its picture stays
+// the same: a rebuild neither makes nor loads it again.
+let mascots = new Map(); // product id → { key, box } of the current build
+let mascotsBefore = new Map();
 
 /** The mascot's box: its image, or the empty grey box when there is none or it fails to load. */
 function mascot(p, dim) {
-  const box = el("div", dim ? "pmascot dim" : "pmascot");
   const src = cacheAddress(p.mascot, MASCOTS, document.baseURI);
+  const key = (dim ? "dim " : "") + src;
+  const kept = mascotsBefore.get(idOf(p));
+  const box = kept && kept.key === key ? kept.box : newMascot(src, dim);
+  mascots.set(idOf(p), { key, box });
+  return box;
+}
+
+function newMascot(src, dim) {
+  const box = el("div", dim ? "pmascot dim" : "pmascot");
   if (!src) {
     box.classList.add("none");
     return box;
   }
   const img = el("img");
   img.alt = "";
-  img.addEventListener("error", () => {
-    box.replaceChildren();
-    box.classList.add("none");
-  });
   img.src = src;
   box.append(img);
   return box;
 }
 
-function rowState(p, on) {
-  const state = el("div", "pstate");
+let watched = null; // the list section that has the listeners
+
+/** One listener each for the whole list: a click in a row selects it, the pointer on a meta line
+    brings its tooltip up to date (polling rewrites the text and nothing else), and a mascot image
+    that fails to load leaves the empty grey box. */
+function watchList(section) {
+  if (watched === section) return;
+  watched = section;
+  section.addEventListener("click", (event) => {
+    const r = event.target instanceof Element ? event.target.closest(".prow") : null;
+    if (r && actions) actions.select(r.dataset.id);
+  });
+  section.addEventListener("pointerover", (event) => {
+    const meta = event.target instanceof Element ? event.target.closest(".pmeta") : null;
+    const line = meta && meta.firstElementChild;
+    if (line && line.title !== line.textContent) line.title = line.textContent;
+  });
+  section.addEventListener("error", (event) => {
+    const box = event.target instanceof HTMLImageElement ? event.target.parentElement : null;
+    if (!box || !box.classList.contains("pmascot")) return;
+    box.replaceChildren();
+    box.classList.add("none");
+  }, true);
+}
+
+function fillState(state, p, on) {
   const version = isInstalled(p) ? textOf(p.installedVersion) : latestText(p);
   if (version) state.append(el("span", "pver", version));
   const action = actionFor(p, jobOf(p), IS_WINDOWS);
   if (action.status) {
     state.append(el("span", "pok", action.status));
-    return state;
+    return;
   }
   const button = cardBtn(action.label, action.variant, () => on.act(p, action.what));
   place(placeOf(p, "action"), action.what, button);
   state.append(button);
-  return state;
 }
 
 // ---- the card ----
@@ -351,13 +413,35 @@ function cardWrap(p, on) {
   wrap.append(clip);
   if (ui.cardOpenFor === idOf(p)) {
     wrap.classList.add("open");
+    // A rebuild that came while the card was still opening takes its one scroll over.
+    if (scrollOwedTo === idOf(p)) afterFrames(1, () => scrollIntoViewOnce(wrap, p));
     return wrap;
   }
   ui.cardOpenFor = idOf(p);
+  scrollOwedTo = idOf(p);
   // Two frames, so the closed layout is drawn before the row grows.
-  requestAnimationFrame(() => requestAnimationFrame(() => wrap.classList.add("open")));
-  onceSettled(wrap, OPEN_SCROLL_MS, () => wrap.scrollIntoView({ block: "nearest", behavior: "smooth" }));
+  afterFrames(2, () => {
+    if (!wrap.isConnected) return;
+    wrap.classList.add("open");
+    // Only now does the card grow: it is scrolled to once it has its height, at the end of its
+    // transition, or when none runs (reduced motion) shortly after.
+    onceSettled(wrap, OPEN_SCROLL_MS, () => scrollIntoViewOnce(wrap, p));
+  });
   return wrap;
+}
+
+// The product whose newly opened card has not been scrolled into view yet.
+let scrollOwedTo = null;
+
+function scrollIntoViewOnce(wrap, p) {
+  if (scrollOwedTo !== idOf(p) || !wrap.isConnected || ui.cardOpenFor !== idOf(p)) return;
+  scrollOwedTo = null;
+  wrap.scrollIntoView({ block: "nearest", behavior: "smooth" });
+}
+
+function afterFrames(count, then) {
+  if (count <= 0) then();
+  else requestAnimationFrame(() => afterFrames(count - 1, then));
 }
 
 /** Starts closing the open card, if any, and runs `then` once it has shrunk; false when none is open. */
@@ -372,7 +456,10 @@ export function cardClosing(then) {
 
 /** Marks the selected row at once, before any rebuild. */
 export function markRows() {
-  const section = byId("list");
-  if (!section) return;
-  for (const r of section.querySelectorAll(".prow")) r.classList.toggle("on", r.dataset.id === ui.picked);
+  for (const [id, r] of rows) {
+    const on = id === ui.picked;
+    r.classList.toggle("on", on);
+    const main = r.querySelector(".pmain");
+    if (main) main.setAttribute("aria-expanded", String(on));
+  }
 }

@@ -54,7 +54,7 @@ test("the body's structure: frame, crop marks, header, display, list, footer and
     });
     assert.deepEqual(body, {
       frame: [true, "stage"],
-      frameChildren: ["span.crop.tl", "span.crop.tr", "span.crop.bl", "span.crop.br", "header.header", "div.body",
+      frameChildren: ["span.crop.tl", "span.crop.tr", "span.crop.bl", "span.crop.br", "header.header", "main.body",
                       "footer.foot", "div.lc-backdrop", "div.cfg-backdrop"],
       headRow: ["shimmer", "titleblock", "spacer", "appUpd", "brand"],
       texts: ["VANTO PLUGDOCK", "YOUR PLUGINS · ONE PLACE", "Update", "Skip", "Install and restart", "Help", "Refresh",
@@ -63,7 +63,7 @@ test("the body's structure: frame, crop marks, header, display, list, footer and
               "Still stuck? Write to us and tell us what happened."],
       hidden: [true, true, true],
       brand: ["vanto-logo.svg", "VANTO", true],
-      banner: ["", false, "Close", "0 0 7 7", 13],
+      banner: ["Notice", false, "Close", "0 0 7 7", 13],
       shimmer: "true",
       list: ["SECTION", "plist", "body"],
       footer: ["ver", "hint", "spacer", "helpBtn", "refreshBtn"],

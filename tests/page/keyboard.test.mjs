@@ -1,5 +1,5 @@
 // The page from the keyboard: the help dialog holds focus, every Tab stop shows its ring, a rebuilt
-// list keeps focus where it was, and rows open and close their cards.
+// list keeps focus where it was, rows open and close their cards, and the notice's link opens.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { tokenOf, waitInPage } from "./harness.mjs";
@@ -11,7 +11,7 @@ const focused = (page) => page.evaluate(() => {
   if (!a || a === document.body) return "body";
   if (a.id) return "#" + a.id;
   const row = a.closest(".prow") || a.closest(".pcard-wrap")?.previousElementSibling;
-  const label = a.classList.contains("prow") ? "row" : a.textContent;
+  const label = a.classList.contains("pmain") ? "row" : a.textContent;
   return (row ? row.dataset.id + ":" : "") + label;
 });
 
@@ -51,10 +51,11 @@ test("the help dialog takes focus, keeps it on Tab and Shift+Tab, and gives it b
   }
 });
 
-/** The focus ring of the focused element: its outline, or for the help's address field its border. */
+/** The focus ring of the focused element: its outline (for a row's own button, the row's), or for
+    the help's address field its border. */
 const ring = (page) => page.evaluate(() => {
   const a = document.activeElement;
-  const style = getComputedStyle(a);
+  const style = getComputedStyle(a.classList.contains("pmain") ? a.closest(".prow") : a);
   return { style: style.outlineStyle, width: parseFloat(style.outlineWidth), colour: style.outlineColor,
            border: style.borderTopColor, field: a.id === "helpMail" };
 });
@@ -140,9 +141,9 @@ test("a row opens and closes its card with Enter or Space, and keeps focus", asy
       const wrap = document.querySelector(".pcard-wrap");
       return wrap ? wrap.previousElementSibling.dataset.id : null;
     });
-    const expanded = (id) => page.getAttribute(`.prow[data-id="${id}"]`, "aria-expanded");
-    await page.focus('.prow[data-id="alpha"]');
-    assert.equal(await page.getAttribute('.prow[data-id="alpha"]', "role"), "button");
+    const expanded = (id) => page.getAttribute(`.prow[data-id="${id}"] .pmain`, "aria-expanded");
+    await page.focus('.prow[data-id="alpha"] .pmain');
+    assert.equal(await page.$eval('.prow[data-id="alpha"] .pmain', (b) => b.tagName), "BUTTON");
 
     await page.keyboard.press("Enter");
     await flush(page);

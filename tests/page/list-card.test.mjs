@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { waitInPage } from "./harness.mjs";
 import {
   clickRow, clickRowAndRead, focusRefresh, installed, markList, openList, orphan, product, readList, uiState, waitForRebuild, MAC_AGENT,
-  waitForOpenCard,
+  stillUnbuilt, waitForOpenCard,
 } from "./list-probe.mjs";
 
 const CARD_CASES = [
@@ -116,6 +116,37 @@ test("opening a card scrolls it into view once; a refresh keeps the selection an
   }
 });
 
+// On a busy machine the two frames before the card opens may come late: the card is scrolled to
+// once it has grown, not while it is still closed.
+test("a card that opens late because frames come late is scrolled into view once it has its height", async () => {
+  const { page, close } = await openList(uiState(many(8)), { clock: true, reducedMotion: "reduce" });
+  try {
+    await page.evaluate(() => {
+      const frame = window.requestAnimationFrame;
+      const held = [];
+      window.requestAnimationFrame = (callback) => held.push(callback);
+      window.__releaseFrames = () => {
+        window.requestAnimationFrame = frame;
+        for (const callback of held.splice(0)) frame(callback);
+      };
+    });
+    await clickRow(page, "p8");
+    await page.clock.runFor(1000); // far past the opening's fallback, and still no frame
+    assert.equal((await readList(page)).card.open, false);
+
+    await page.evaluate(() => window.__releaseFrames());
+    await page.clock.runFor(1000);
+    await waitForOpenCard(page);
+    await waitInPage(page, () => {
+      const box = document.querySelector("#list .plist-scroll").getBoundingClientRect();
+      const card = document.querySelector("#list .pcard").getBoundingClientRect();
+      return card.height > 40 && card.bottom <= box.bottom + 1 && card.top >= box.top - 1;
+    });
+  } finally {
+    await close();
+  }
+});
+
 test("the list keeps its scroll position across a refresh", async () => {
   const { page, close } = await openList(uiState(many(12)));
   try {
@@ -141,7 +172,7 @@ for (const motion of ["no-preference", "reduce"]) {
       assert.equal(closing.groups[0].rows[1].on, false);
       if (motion === "reduce") {
         await page.clock.runFor(299);
-        assert.ok(await page.evaluate(() => document.querySelector("#list .plist-scroll").__old), "rebuilt before 300 ms");
+        assert.ok(await stillUnbuilt(page), "rebuilt before 300 ms");
         await page.clock.runFor(1);
       }
       // With motion the clock stands still: only the transition's end can rebuild the list.

@@ -104,6 +104,32 @@ test("a version of 50-60 characters is cut with an ellipsis: the name keeps its 
   }
 });
 
+test("a card with a 46-character version stays inside the list: its head line and version column are cut", async () => {
+  const version = "2.0.0-" + "x".repeat(40);
+  const gamma = installed("gamma", version, [["VST3", "User", version]], { latest: version });
+  const { page, close } = await openList(uiState([gamma]));
+  try {
+    await clickRow(page, "gamma");
+    await waitForOpenCard(page);
+    await waitInPage(page, () => document.querySelector("#list .pcard").getBoundingClientRect().height > 40);
+    const card = await page.evaluate(() => {
+      const box = (s) => document.querySelector(s).getBoundingClientRect();
+      const cut = (s) => {
+        const node = document.querySelector(s);
+        return node.scrollWidth > node.clientWidth && getComputedStyle(node).textOverflow === "ellipsis";
+      };
+      return { list: box("#list .plist-scroll"), card: box("#list .pcard"), version: box("#list .pcard .id-state"),
+               kickerCut: cut("#list .pcard .id-kicker"), versionCut: cut("#list .pcard .id-state") };
+    });
+    assert.equal(version.length, 46);
+    assert.ok(card.card.right <= card.list.right, `the card ends at ${card.card.right}, the list at ${card.list.right}`);
+    assert.ok(card.version.right <= card.card.right, `the version ends at ${card.version.right}, the card at ${card.card.right}`);
+    assert.deepEqual([card.kickerCut, card.versionCut], [true, true]);
+  } finally {
+    await close();
+  }
+});
+
 // Image addresses that don't lie directly inside the program's own cache folder.
 const FOREIGN = (folder) => [
   "https://elsewhere.example/m.svg", `//elsewhere.example/${folder}/m.svg`, `/${folder}/../vanto-logo.svg`,

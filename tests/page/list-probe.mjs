@@ -159,11 +159,11 @@ export async function clickRow(page, id) {
 
 export const waitForOpenCard = (page) => waitInPage(page, () => document.querySelector("#list .pcard-wrap.open"));
 
-/** Marks the list's current scroll area, so that a rebuild (a new one) can be waited for, and
-    starts a record of the pointer's events and the host's calls from here on for the failure report. */
+/** Marks the list's current head, which every rebuild makes anew, so that a rebuild can be waited
+    for (`waitForRebuild`) or ruled out (`stillUnbuilt`), and starts a record of the pointer's events and the host's calls from here on for the failure report. */
 export async function markList(page) {
   await page.evaluate(() => {
-    document.querySelector("#list .plist-scroll").__old = true;
+    document.querySelector("#list .plist-head").__old = true;
     const describe = (node) => (node && node.nodeType === 1
       ? node.tagName.toLowerCase() + (node.className ? "." + String(node.className).trim().replace(/\s+/g, ".") : "")
         + (node.isConnected ? "" : " (detached)")
@@ -187,13 +187,16 @@ export async function markList(page) {
 export async function waitForRebuild(page, timeout = 60000) {
   try {
     await waitInPage(page, () => {
-      const scroll = document.querySelector("#list .plist-scroll");
-      return scroll && !scroll.__old;
+      const head = document.querySelector("#list .plist-head");
+      return head && !head.__old;
     }, undefined, timeout);
   } catch (error) {
     throw new Error(`no rebuild of the list: ${error.message}\n${JSON.stringify(await rebuildReport(page), null, 1)}`);
   }
 }
+
+/** True while the list has not been rebuilt since markList. */
+export const stillUnbuilt = (page) => page.evaluate(() => document.querySelector("#list .plist-head").__old === true);
 
 function rebuildReport(page) {
   return page.evaluate(() => {

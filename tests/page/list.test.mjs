@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { waitInPage } from "./harness.mjs";
 import {
-  clickRow, installed, markList, mascotFolder, openList, orphan, product, readList, uiState, MAC_AGENT, waitForOpenCard,
+  clickRow, focusRefresh, installed, markList, mascotFolder, openList, orphan, product, readList, stillUnbuilt, uiState, MAC_AGENT, waitForOpenCard,
 } from "./list-probe.mjs";
 
 const row = (id, name, meta, version, action, extra = {}) => ({ id, name, meta, version, action, ...extra });
@@ -77,6 +77,34 @@ for (const c of LIST_CASES) {
     }
   });
 }
+
+test("a refresh keeps a mascot whose picture stays, and makes one anew when its address or dimming changes", async () => {
+  const mascots = mascotFolder(["alpha", "beta", "gamma", "gamma2"]);
+  const before = [
+    installed("alpha", "1.0.0", undefined, { mascot: "/mascots/alpha.svg?v=1" }),
+    product("beta", { mascot: "/mascots/beta.svg?v=1" }),
+    installed("gamma", "1.0.0", undefined, { mascot: "/mascots/gamma.svg?v=1" }),
+  ];
+  const after = [before[0], { ...before[1], installed: true, installedVersion: "1.0.0" }, { ...before[2], mascot: "/mascots/gamma2.svg?v=1" }];
+  const { page, host, close } = await openList(uiState(before), { mascots });
+  try {
+    await waitInPage(page, () => [...document.querySelectorAll("#list .pmascot img")].every((img) => img.complete && img.naturalWidth > 0));
+    await page.evaluate(() => { for (const img of document.querySelectorAll("#list .pmascot img")) img.__before = true; });
+    await host.set("getState", { result: uiState(after) });
+    await focusRefresh(page);
+    const kept = await page.evaluate(() => [...document.querySelectorAll("#list .prow")].map((row) => {
+      const img = row.querySelector(".pmascot img");
+      return [row.dataset.id, img.__before === true, img.getAttribute("src"), row.querySelector(".pmascot").className];
+    }));
+    assert.deepEqual(kept, [
+      ["alpha", true, "/mascots/alpha.svg?v=1", "pmascot"],
+      ["beta", false, "/mascots/beta.svg?v=1", "pmascot"],
+      ["gamma", false, "/mascots/gamma2.svg?v=1", "pmascot"],
+    ]);
+  } finally {
+    await close();
+  }
+});
 
 test("row looks: action variants, dimmed mascot of a product not owned, grey box for a missing or failing image", async () => {
   const mascots = mascotFolder(["alpha", "ghost"]);
@@ -164,7 +192,7 @@ test("a running job: the row offers Cancel, the card neither Download nor Uninst
     await waitInPage(page, () => document.querySelector('#list .prow[data-id="alpha"] .pmeta span').textContent.startsWith("Downloading"));
 
     const list = await readList(page);
-    assert.equal(await page.evaluate(() => document.querySelector("#list .plist-scroll").__old), true, "rebuilt while polling");
+    assert.equal(await stillUnbuilt(page), true, "rebuilt while polling");
     assert.deepEqual(pick(list.groups[0].rows[0]), row("alpha", "ALPHA", list.groups[0].rows[0].meta, "1.0.0", "Cancel"));
     assert.equal(list.groups[0].rows[0].variant, "");
     assert.equal(list.groups[0].rows[0].on, true, "the button's click reached the row");

@@ -39,7 +39,7 @@ test("values without a text form neither stop the stage nor the list, the footer
     await page.click('#list .prow[data-id="d"] .pname');
     await waitInPage(page, () => document.querySelector("#list .pcard-wrap"));
 
-    await page.click('#list .prow[data-id="c"] button');
+    await page.click('#list .prow[data-id="c"] .pstate button');
     await host.waitForAnswer("startInstall");
     await page.clock.runFor(600);
     await host.waitForAnswer("getInstallState", { count: 2 });
