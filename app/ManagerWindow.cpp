@@ -3,7 +3,6 @@
 #include "app/NativeFunctions.h"
 #include "app/ResourceProvider.h"
 #include "app/StaleFiles.h"
-#include "app/UiState.h"
 #include "services/AppInfo.h"
 #include "services/DataDirectory.h"
 #include "services/InstallerFolders.h"
@@ -72,18 +71,18 @@ juce8::WebBrowserComponent::Options ManagerWindow::browserOptionsFor (ManagerCon
         .withResourceProvider ([] (const juce::String& path) { return serveUiResource (path); })
         .withBackend (Options::Backend::webview2)
         .withWinWebView2Options (Options::WinWebView2{}.withUserDataFolder (userDataFolder))
-        .withNativeFunction ("getState",         [c] (const Args&, Completion done) { done (UiState::buildUiState (*c)); })
+        .withNativeFunction ("getState",         [c] (const Args&, Completion done) { done (native::getStateNative (*c)); })
         .withNativeFunction ("openUrl",          [] (const Args& a, Completion done) { done (native::openUrlNative (a)); })
         .withNativeFunction ("contactSupport",   [] (const Args&, Completion done) { native::contactSupportNative (std::move (done)); })
-        .withNativeFunction ("refreshCatalog",   [c] (const Args&, Completion done) { native::handleRefreshCatalog (*c, std::move (done)); })
-        .withNativeFunction ("dismissNotice",    [c] (const Args& a, Completion done) { done (native::handleDismissNotice (*c, a)); })
+        .withNativeFunction ("refreshCatalog",   [c] (const Args&, Completion done) { native::refreshCatalogNative (*c, std::move (done)); })
+        .withNativeFunction ("dismissNotice",    [c] (const Args& a, Completion done) { done (native::dismissNoticeNative (*c, a)); })
         .withNativeFunction ("startInstall",     [c] (const Args& a, Completion done) { done (native::startInstallNative (*c, a)); })
         .withNativeFunction ("startAppUpdate",   [c] (const Args&, Completion done) { done (native::startAppUpdateNative (*c)); })
         .withNativeFunction ("applyAppUpdate",   [c] (const Args&, Completion done) { done (native::applyAppUpdateNative (*c)); })
         .withNativeFunction ("skipAppUpdate",    [c] (const Args&, Completion done) { done (native::skipAppUpdateNative (*c)); })
         .withNativeFunction ("startDownload",    [c] (const Args& a, Completion done) { done (native::startDownloadNative (*c, a)); })
         .withNativeFunction ("cancelInstall",    [c] (const Args& a, Completion done) { done (native::cancelInstallNative (*c, a)); })
-        .withNativeFunction ("getInstallState",  [c] (const Args&, Completion done) { done (native::handleGetInstallState (*c)); })
+        .withNativeFunction ("getInstallState",  [c] (const Args&, Completion done) { done (native::getInstallStateNative (*c)); })
         .withNativeFunction ("uninstallPlan",    [] (const Args& a, Completion done) { done (native::uninstallPlanNative (a)); })
         .withNativeFunction ("uninstallProduct", [c] (const Args& a, Completion done) { native::uninstallProductNative (*c, a, std::move (done)); })
         .withNativeFunction ("getPluginVersion", [] (const Args&, Completion done) { done (native::getPluginVersionNative()); })

@@ -3,6 +3,8 @@
 #include "platform/Utf8.h"
 #include "services/DataDirectory.h"
 
+#include "PageContract.h"
+
 #include <BinaryData.h>
 
 #include <array>
@@ -39,8 +41,12 @@ constexpr std::array<MimeRule, 5> mimeRules { {
 
 const char* const fallbackMimeType = "application/octet-stream";
 const char* const rootName = "index.html";
-const char* const mascotsPrefix = "mascots/";
-const char* const bannersPrefix = "banners/";
+
+/** A cache folder's address ("/mascots/") as the start of a requested name ("mascots/"). */
+juce::String requestPrefixOf (const char* folderAddress)
+{
+    return juce::String (folderAddress).substring (1);
+}
 
 juce8::WebBrowserComponent::Resource makeResource (const void* bytes, size_t size, const juce::String& name)
 {
@@ -130,10 +136,10 @@ std::optional<juce8::WebBrowserComponent::Resource> serveUiResource (const juce:
 
     const auto& name = *decoded;
 
-    if (name.startsWith (mascotsPrefix))
+    if (name.startsWith (requestPrefixOf (dock::pageContract::mascotsFolder)))
         return serveCachedFile (dock::getMascotsDirectory(), name);
 
-    if (name.startsWith (bannersPrefix))
+    if (name.startsWith (requestPrefixOf (dock::pageContract::bannersFolder)))
         return serveCachedFile (dock::getBannersDirectory(), name);
 
     return serveEmbeddedFile (name);

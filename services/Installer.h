@@ -9,6 +9,8 @@
 #include "services/InstallerRules.h"
 #include "services/JuceCore.h"
 
+#include "PageContract.h"
+
 #include <atomic>
 
 namespace dock
@@ -196,13 +198,13 @@ namespace installerTexts
     inline const char* const stalledAfterDataSecond = " second";
     inline const char* const statusPrefix = "The server did not deliver the file (status ";
     inline const char* const statusSuffix = ")";
-    inline const char* const checkingDownload = "Checking the download";
+    inline const char* const checkingDownload = pageContract::verifyingText;
     inline const char* const wrongSize = "Download damaged (wrong size)";
     inline const char* const checksumMismatch = "Download damaged (checksum mismatch)";
     inline const char* const tryingAgain = " - trying again"; // after a damaged download while attempts remain
     inline const char* const couldNotStore = "Could not store the download";
-    inline const char* const checkingSignature = "Checking the signature";
-    inline const char* const cancelledText = "Cancelled";
+    inline const char* const checkingSignature = pageContract::checkingText;
+    inline const char* const cancelledText = pageContract::cancelledText;
     inline const char* const couldNotSave = "Could not save to Downloads";
     inline const char* const savedToDownloads = "Saved to Downloads. Double-click the installer in the Explorer window, then come back here.";
     inline const char* const updateReady = "Update ready";
@@ -211,7 +213,7 @@ namespace installerTexts
 /** The installer's fixed names, never shown as sentences. */
 namespace installerNames
 {
-    inline const char* const managerProduct = "vanto-manager"; // the product id of the manager's own update
+    inline const char* const managerProduct = pageContract::managerProduct; // the product id of the manager's own update
     inline const char* const logPrefix = "[install] ";
     inline const char* const partSuffix = ".part";              // the file a transfer writes
 } // namespace installerNames
@@ -223,9 +225,6 @@ juce::String stageName (int stage);
 /** The text of an attempt that received part of the file and then nothing more for the stall
     limit: "The download stalled: nothing more arrived from the server for 30 seconds". */
 juce::String stalledAfterDataText (int stallLimitMs);
-
-/** The install state object that the page reads, members in their fixed order. */
-juce::var getInstallStateJson (const Installer::State& state);
 
 /** Writes "[install] " + text to the current logger; nothing while no logger is set. */
 void logInstall (const juce::String& text);

@@ -1,5 +1,6 @@
 // The installer worker against the real local HTTPS download host, with installers signed by the
 // test run's own "VANTO GmbH" certificate.
+#include "app/Answers.h"
 #include "services/DataDirectory.h"
 #include "services/DownloadVerification.h"
 #include "services/Installer.h"
@@ -215,7 +216,7 @@ TEST_F (InstallerJob, DownloadsChecksAndDeliversIntoANewFolder)
     EXPECT_EQ (revealed, juce::StringArray (delivered.getFullPathName()));
     EXPECT_EQ (host.requestedPaths(), juce::StringArray (installerPath));
 
-    const auto json = dock::getInstallStateJson (end);
+    const auto json = Answers::installState (end);
     EXPECT_EQ (json["stage"].toString(), "done");
     EXPECT_FALSE ((bool) json["running"]);
     EXPECT_DOUBLE_EQ ((double) json["fraction"], 1.0);
@@ -365,7 +366,7 @@ TEST_F (InstallerJob, NoAnnouncedLengthGivesNoFractionDuringTheTransfer)
         const auto s = state();
         if (s.stage == dock::Installer::downloading)
         {
-            const auto json = dock::getInstallStateJson (s);
+            const auto json = Answers::installState (s);
             const bool beforeFirstReport = s.received == 0 && s.total == r.expectedSize;
             const bool noLength = s.total == -1 && (double) json["fraction"] == -1.0;
             sawBadSample = sawBadSample || ! (beforeFirstReport || noLength);
@@ -773,14 +774,14 @@ TEST_F (InstallerJob, CancelDuringTheSignatureCheck)
 TEST_F (InstallerJob, CancelWithoutAJobChangesNothing)
 {
     installer->cancel();
-    EXPECT_EQ (juce::JSON::toString (dock::getInstallStateJson (state())),
-               juce::JSON::toString (dock::getInstallStateJson (dock::Installer::State())));
+    EXPECT_EQ (juce::JSON::toString (Answers::installState (state())),
+               juce::JSON::toString (Answers::installState (dock::Installer::State())));
     EXPECT_FALSE (installer->isThreadRunning());
 
     start (requestFor (installers().signedFile));
     const auto end = waitForEnd();
     installer->cancel();
-    EXPECT_EQ (juce::JSON::toString (dock::getInstallStateJson (state())), juce::JSON::toString (dock::getInstallStateJson (end)));
+    EXPECT_EQ (juce::JSON::toString (Answers::installState (state())), juce::JSON::toString (Answers::installState (end)));
 
     // A cancelled job does not touch the next one.
     start (requestFor (installers().signedFile));
@@ -825,7 +826,7 @@ TEST_F (InstallerJob, StartRefusesInItsOrder)
         { "run refused", [] (auto& r) { r.kind = 0; }, "On Windows the installer is run by hand from the Downloads folder" },
     };
 
-    const auto before = juce::JSON::toString (dock::getInstallStateJson (state()));
+    const auto before = juce::JSON::toString (Answers::installState (state()));
     for (const auto& c : cases)
     {
         auto r = good;
@@ -834,7 +835,7 @@ TEST_F (InstallerJob, StartRefusesInItsOrder)
         EXPECT_FALSE (installer->start (r, error)) << c.what;
         EXPECT_EQ (error, c.error) << c.what;
         EXPECT_FALSE (installer->isThreadRunning()) << c.what;
-        EXPECT_EQ (juce::JSON::toString (dock::getInstallStateJson (state())), before) << c.what;
+        EXPECT_EQ (juce::JSON::toString (Answers::installState (state())), before) << c.what;
     }
     EXPECT_TRUE (host.requestedPaths().isEmpty());
     EXPECT_TRUE (log.getLines().isEmpty()); // start writes no log line

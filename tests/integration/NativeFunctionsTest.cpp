@@ -1,5 +1,6 @@
 // The page's native functions through the window's own registration: looked up by name, called
 // with the page's argument shapes, answered as the JSON text the page receives.
+#include "app/Answers.h"
 #include "app/HelpLinks.h"
 #include "app/NativeFunctions.h"
 #include "services/AppInfo.h"
@@ -180,7 +181,7 @@ TEST_F (NativeBridge, DismissNoticeRecordsTheIdAsText)
 TEST_F (NativeBridge, GetInstallStateIsTheInstallersStateObject)
 {
     EXPECT_EQ (bridge->call ("getInstallState"),
-               BridgeHarness::json (dock::getInstallStateJson (bridge->controller->installer.getState())));
+               BridgeHarness::json (Answers::installState (bridge->controller->installer.getState())));
     EXPECT_TRUE (bridge->call ("getInstallState").startsWith (R"({"stage": "idle")"));
 }
 

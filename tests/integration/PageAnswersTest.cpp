@@ -1,6 +1,7 @@
 // The program's answers to "getState" and "getInstallState" as samples for the page tests: written
 // into the build tree, loaded by tests/page and tests/webui, so the page is tested against the shape
 // the program really sends and a renamed member fails there.
+#include "app/Answers.h"
 #include "services/DataDirectory.h"
 #include "services/Installer.h"
 #include "services/KnownProducts.h"
@@ -59,6 +60,20 @@ dock::Installer::State sampleState (int stage)
     state.attempt = 1;
     return state;
 }
+
+/** The installer's own text for a stage that has one: the page shows its copy of these. */
+juce::String stageText (int stage)
+{
+    namespace texts = dock::installerTexts;
+    using dock::Installer;
+    switch (stage)
+    {
+        case Installer::verifying: return texts::checkingDownload;
+        case Installer::checking:  return texts::checkingSignature;
+        case Installer::cancelled: return texts::cancelledText;
+        default:                   return {};
+    }
+}
 } // namespace
 
 TEST (PageAnswers, GetStateOfACachedCatalogueWithInstalledCopies)
@@ -101,8 +116,17 @@ TEST (PageAnswers, InstallStateOfEveryStage)
     for (const int stage : { Installer::idle, Installer::downloading, Installer::verifying, Installer::checking,
                              Installer::installing, Installer::done, Installer::failed, Installer::cancelled })
     {
-        const auto answer = BridgeHarness::json (dock::getInstallStateJson (sampleState (stage)));
+        auto state = sampleState (stage);
+        state.message = stageText (stage);
+        const auto answer = BridgeHarness::json (Answers::installState (state));
         EXPECT_EQ (juce::JSON::parse (answer)["stage"].toString(), dock::stageName (stage));
         writeAnswer ("install-state-" + dock::stageName (stage) + ".json", answer);
     }
+}
+
+TEST (PageAnswers, InstallStateOfTheManagersOwnUpdate)
+{
+    auto state = sampleState (dock::Installer::downloading);
+    state.product = dock::installerNames::managerProduct;
+    writeAnswer ("install-state-manager.json", BridgeHarness::json (Answers::installState (state)));
 }

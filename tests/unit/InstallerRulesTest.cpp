@@ -1,5 +1,6 @@
 // The installer's pure rules: trusted addresses, file names, stage names, the state object, the
 // folders it uses and its log lines.
+#include "app/Answers.h"
 #include "platform/DownloadsFolder.h"
 #include "services/DataDirectory.h"
 #include "services/Installer.h"
@@ -143,7 +144,7 @@ TEST (InstallerRules, StageNames)
 TEST (InstallerRules, InitialStateObject)
 {
     dock::Installer installer (dock::DownloadHost { host, 0 });
-    const auto json = dock::getInstallStateJson (installer.getState());
+    const auto json = Answers::installState (installer.getState());
     EXPECT_EQ (juce::JSON::toString (json, true),
                R"({"stage": "idle", "running": false, "product": "", "version": "", "file": "", "received": 0.0, )"
                R"("total": 0.0, "fraction": -1.0, "attempt": 0, "message": "", "error": "", "delivered": "", "exitCode": -1})");
@@ -181,7 +182,7 @@ TEST (InstallerRules, StateObjectTypesRunningAndFraction)
         state.received = c.received;
         state.total = c.total;
         state.attempt = 2;
-        const auto json = dock::getInstallStateJson (state);
+        const auto json = Answers::installState (state);
         EXPECT_EQ ((bool) json["running"], c.running) << c.stage;
         EXPECT_DOUBLE_EQ ((double) json["fraction"], c.fraction) << c.stage;
         EXPECT_TRUE (json["received"].isDouble());
