@@ -23,6 +23,15 @@ juce::var toVar (std::unique_ptr<Object> object)
     return juce::var (object.release());
 }
 
+/** An object with these members, in this order. */
+juce::var objectOf (std::initializer_list<std::pair<const char*, juce::var>> members)
+{
+    auto object = std::make_unique<Object>();
+    for (const auto& [name, value] : members)
+        object->setProperty (name, value);
+    return toVar (std::move (object));
+}
+
 /** The texts as an array of strings, in their order. */
 juce::var textList (const juce::StringArray& texts)
 {
@@ -43,16 +52,16 @@ juce::var pathList (const std::vector<juce::File>& first, const std::vector<juce
 
 // ---- the install state ----
 
-bool isRunningStage (int stage)
+bool isRunningStage (dock::Installer::Stage stage)
 {
-    return stage >= dock::Installer::downloading && stage <= dock::Installer::installing;
+    return stage >= dock::Installer::Stage::downloading && stage <= dock::Installer::Stage::installing;
 }
 
 double fractionOf (const dock::Installer::State& state)
 {
-    if (state.stage == dock::Installer::done)
+    if (state.stage == dock::Installer::Stage::done)
         return 1.0;
-    if (state.stage == dock::Installer::downloading && state.total > 0)
+    if (state.stage == dock::Installer::Stage::downloading && state.total > 0)
         return juce::jlimit (0.0, 1.0, (double) state.received / (double) state.total);
     return -1.0;
 }
@@ -72,15 +81,16 @@ bool isBetaOnly (const dock::CatalogProduct& product)
 }
 
 /** The word of an update status: "required", "available", "upToDate" or "unknown". */
-juce::String updateStateWord (int status)
+juce::String updateStateWord (dock::UpdateStatus status)
 {
     switch (status)
     {
-        case dock::updateStatus::required:  return "required";
-        case dock::updateStatus::available: return "available";
-        case dock::updateStatus::upToDate:  return "upToDate";
-        default:                            return "unknown";
+        case dock::UpdateStatus::required:  return "required";
+        case dock::UpdateStatus::available: return "available";
+        case dock::UpdateStatus::upToDate:  return "upToDate";
+        case dock::UpdateStatus::unknown:   break;
     }
+    return "unknown";
 }
 
 /** A file's last-write time in whole seconds since 1970 (0 when it cannot be read). */
@@ -110,8 +120,8 @@ const dock::KnownProduct* findKnownByBundleId (const juce::String& bundleId)
 juce::var locationObject (const dock::PluginLocation& location)
 {
     auto object = std::make_unique<Object>();
-    object->setProperty ("format", location.format == dock::pluginFormat::vst3 ? "VST3" : "AU");
-    object->setProperty ("scope", location.scope == dock::pluginScope::system ? "System" : "User");
+    object->setProperty ("format", location.format == dock::PluginFormat::vst3 ? "VST3" : "AU");
+    object->setProperty ("scope", location.scope == dock::PluginScope::system ? "System" : "User");
     object->setProperty ("version", location.version);
     object->setProperty ("path", location.path.getFullPathName());
     return toVar (std::move (object));
@@ -283,88 +293,62 @@ juce::var Answers::uiState (ManagerController& controller, const std::vector<doc
 
 juce::var Answers::installState (const dock::Installer::State& state)
 {
-    auto object = std::make_unique<Object>();
-    object->setProperty ("stage", dock::stageName (state.stage));
-    object->setProperty ("running", isRunningStage (state.stage));
-    object->setProperty ("product", state.product);
-    object->setProperty ("version", state.version);
-    object->setProperty ("file", state.file);
-    object->setProperty ("received", (double) state.received);
-    object->setProperty ("total", (double) state.total);
-    object->setProperty ("fraction", fractionOf (state));
-    object->setProperty ("attempt", state.attempt);
-    object->setProperty ("message", state.message);
-    object->setProperty ("error", state.error);
-    object->setProperty ("delivered", state.delivered);
-    object->setProperty ("exitCode", state.exitCode);
-    return toVar (std::move (object));
+    return objectOf ({ { "stage", dock::stageName (state.stage) },
+                       { "running", isRunningStage (state.stage) },
+                       { "product", state.product },
+                       { "version", state.version },
+                       { "file", state.file },
+                       { "received", (double) state.received },
+                       { "total", (double) state.total },
+                       { "fraction", fractionOf (state) },
+                       { "attempt", state.attempt },
+                       { "message", state.message },
+                       { "error", state.error },
+                       { "delivered", state.delivered },
+                       { "exitCode", state.exitCode } });
 }
 
 juce::var Answers::catalogRefresh (const dock::ReleaseIndex::Result& result)
 {
-    auto answer = std::make_unique<Object>();
-    answer->setProperty ("ok", result.ok);
-    answer->setProperty ("fromCache", result.offline);
-    answer->setProperty ("message", result.message);
-    return toVar (std::move (answer));
+    return objectOf ({ { "ok", result.ok }, { "fromCache", result.offline }, { "message", result.message } });
 }
 
 juce::var Answers::uninstallPlan (const std::optional<dock::Uninstall::Plan>& plan)
 {
-    auto answer = std::make_unique<Object>();
-
     if (! plan)
-    {
-        answer->setProperty ("count", 0);
-        return toVar (std::move (answer));
-    }
+        return objectOf ({ { "count", 0 } });
 
-    answer->setProperty ("count", static_cast<int> (plan->userCopies.size() + plan->systemCopies.size()));
-    answer->setProperty ("needsPassword", ! plan->systemCopies.empty());
-    answer->setProperty ("paths", pathList (plan->userCopies, plan->systemCopies));
-    answer->setProperty ("skipped", textList (plan->skipped));
-    return toVar (std::move (answer));
+    return objectOf ({ { "count", static_cast<int> (plan->userCopies.size() + plan->systemCopies.size()) },
+                       { "needsPassword", ! plan->systemCopies.empty() },
+                       { "paths", pathList (plan->userCopies, plan->systemCopies) },
+                       { "skipped", textList (plan->skipped) } });
 }
 
 juce::var Answers::uninstallResult (const dock::Uninstall::Result& result)
 {
-    auto answer = std::make_unique<Object>();
-    answer->setProperty ("ok", result.ok);
-    answer->setProperty ("cancelled", result.cancelled);
-    answer->setProperty ("removed", result.removed);
-    answer->setProperty ("message", result.message);
-    answer->setProperty ("failed", textList (result.failed));
-    return toVar (std::move (answer));
+    return objectOf ({ { "ok", result.ok },
+                       { "cancelled", result.cancelled },
+                       { "removed", result.removed },
+                       { "message", result.message },
+                       { "failed", textList (result.failed) } });
 }
 
 juce::var Answers::uiSettings()
 {
-    auto settings = std::make_unique<Object>();
-    settings->setProperty ("uiScale", 1.0);
-    settings->setProperty ("contrast", "high");
-    settings->setProperty ("theme", "white");
-    return toVar (std::move (settings));
+    return objectOf ({ { "uiScale", 1.0 }, { "contrast", "high" }, { "theme", "white" } });
 }
 
 juce::var Answers::errorResult (const juce::String& message)
 {
-    auto answer = std::make_unique<Object>();
-    answer->setProperty ("ok", false);
-    answer->setProperty ("error", message);
-    return toVar (std::move (answer));
+    return objectOf ({ { "ok", false }, { "error", message } });
 }
 
 juce::var Answers::plainSuccess()
 {
-    auto answer = std::make_unique<Object>();
-    answer->setProperty ("ok", true);
-    return toVar (std::move (answer));
+    return objectOf ({ { "ok", true } });
 }
 
 juce::var Answers::startedResult (const juce::String& version)
 {
-    auto answer = std::make_unique<Object>();
-    answer->setProperty ("ok", true);
-    answer->setProperty ("version", version);
-    return toVar (std::move (answer));
+    return objectOf ({ { "ok", true }, { "version", version } });
 }

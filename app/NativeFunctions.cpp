@@ -109,7 +109,7 @@ juce::var startInstallNative (ManagerController& controller, const Arguments& ar
     if (args.size() < 1)
         return {};
 
-    return ProductFetchRules::startInstallOrDownload (controller, args[0].toString(), 0);
+    return ProductFetchRules::startInstallOrDownload (controller, args[0].toString(), ProductFetchRules::Mode::install);
 }
 
 juce::var startDownloadNative (ManagerController& controller, const Arguments& args)
@@ -117,7 +117,7 @@ juce::var startDownloadNative (ManagerController& controller, const Arguments& a
     if (args.size() < 1)
         return {};
 
-    return ProductFetchRules::startInstallOrDownload (controller, args[0].toString(), 1);
+    return ProductFetchRules::startInstallOrDownload (controller, args[0].toString(), ProductFetchRules::Mode::download);
 }
 
 juce::var startAppUpdateNative (ManagerController& controller)

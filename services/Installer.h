@@ -25,7 +25,7 @@ class Installer : public juce::Thread
 {
 public:
     /** What a job does with the file it fetched. */
-    enum Kind
+    enum class Kind
     {
         runInstaller = 0,     // refused on this platform: the user runs installers by hand
         downloadToFolder = 1, // every product job
@@ -33,7 +33,7 @@ public:
     };
 
     /** The stages of a job; stageName gives the names that the page and the log see. */
-    enum Stage
+    enum class Stage
     {
         idle = 0,
         downloading = 1,
@@ -54,7 +54,7 @@ public:
         juce::String sha256;         // hexadecimal, any case; empty: no digest test, no reuse
         juce::String fileNameSource; // the catalogue's file name of the artifact
         juce::int64 expectedSize = 0; // 0 or less: no size test
-        int kind = downloadToFolder;
+        Kind kind = Kind::downloadToFolder;
         juce::File folder;           // destination folder
         bool reveal = false;         // show the delivered file selected in the file manager
     };
@@ -62,7 +62,7 @@ public:
     /** What the worker is doing, or how its last job ended. */
     struct State
     {
-        int stage = idle;
+        Stage stage = Stage::idle;
         juce::String product;
         juce::String version;
         juce::String file;         // the sanitised file name
@@ -169,8 +169,8 @@ private:
     void verifyAndDeliver (const Job& job, const GrowingFileDigest* arrived);
     void deliver (const Job& job);
 
-    void progress (int stage, const juce::String& message, int attempt);
-    void finish (int stage, const juce::String& message, const juce::String& error);
+    void progress (Stage stage, const juce::String& message, int attempt);
+    void finish (Stage stage, const juce::String& message, const juce::String& error);
     void setBytes (juce::int64 received, juce::int64 total);
     juce::String logLineLocked() const;
 
@@ -219,8 +219,8 @@ namespace installerNames
 } // namespace installerNames
 
 /** The stage's name: "idle", "downloading", "verifying", "checking", "installing", "done",
-    "failed", "cancelled"; any other number gives "idle". */
-juce::String stageName (int stage);
+    "failed", "cancelled"; any other value gives "idle". */
+juce::String stageName (Installer::Stage stage);
 
 /** The text of an attempt that received part of the file and then nothing more for the stall
     limit: "The download stalled: nothing more arrived from the server for 30 seconds". */

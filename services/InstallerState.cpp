@@ -3,19 +3,20 @@
 
 namespace dock
 {
-juce::String stageName (int stage)
+juce::String stageName (Installer::Stage stage)
 {
     switch (stage)
     {
-        case Installer::downloading: return "downloading";
-        case Installer::verifying:   return "verifying";
-        case Installer::checking:    return "checking";
-        case Installer::installing:  return "installing";
-        case Installer::done:        return "done";
-        case Installer::failed:      return "failed";
-        case Installer::cancelled:   return "cancelled";
-        default:                     return "idle";
+        case Installer::Stage::downloading: return "downloading";
+        case Installer::Stage::verifying:   return "verifying";
+        case Installer::Stage::checking:    return "checking";
+        case Installer::Stage::installing:  return "installing";
+        case Installer::Stage::done:        return "done";
+        case Installer::Stage::failed:      return "failed";
+        case Installer::Stage::cancelled:   return "cancelled";
+        case Installer::Stage::idle:        break;
     }
+    return "idle";
 }
 
 void logInstall (const juce::String& text)

@@ -53,7 +53,7 @@ protected:
     void expectNothingHappened()
     {
         EXPECT_FALSE (bridge->controller->installer.isThreadRunning());
-        EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::idle);
+        EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::Stage::idle);
         EXPECT_FALSE (bridge->controller->installer.threadShouldExit());
         EXPECT_EQ (bridge->controller->uninstallPool->getNumJobs(), 0);
         EXPECT_TRUE (bridge->controller->dismissedNotices.ids.isEmpty());
@@ -188,7 +188,7 @@ TEST_F (NativeBridge, GetInstallStateIsTheInstallersStateObject)
 TEST_F (NativeBridge, CancelWithoutAJobAnswersOkAndChangesNothing)
 {
     EXPECT_EQ (bridge->call ("cancelInstall", BridgeHarness::args (5)), R"({"ok": true})");
-    EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::idle);
+    EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::Stage::idle);
 }
 
 TEST_F (NativeBridge, SetEditorSizeAfterTheWindowIsGoneDoesNothing)

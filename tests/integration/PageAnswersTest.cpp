@@ -48,7 +48,7 @@ void writeFile (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text));
 }
 
-dock::Installer::State sampleState (int stage)
+dock::Installer::State sampleState (dock::Installer::Stage stage)
 {
     dock::Installer::State state;
     state.stage = stage;
@@ -62,15 +62,15 @@ dock::Installer::State sampleState (int stage)
 }
 
 /** The installer's own text for a stage that has one: the page shows its copy of these. */
-juce::String stageText (int stage)
+juce::String stageText (dock::Installer::Stage stage)
 {
     namespace texts = dock::installerTexts;
     using dock::Installer;
     switch (stage)
     {
-        case Installer::verifying: return texts::checkingDownload;
-        case Installer::checking:  return texts::checkingSignature;
-        case Installer::cancelled: return texts::cancelledText;
+        case Installer::Stage::verifying: return texts::checkingDownload;
+        case Installer::Stage::checking:  return texts::checkingSignature;
+        case Installer::Stage::cancelled: return texts::cancelledText;
         default:                   return {};
     }
 }
@@ -113,8 +113,8 @@ TEST (PageAnswers, GetStateOfACachedCatalogueWithInstalledCopies)
 TEST (PageAnswers, InstallStateOfEveryStage)
 {
     using dock::Installer;
-    for (const int stage : { Installer::idle, Installer::downloading, Installer::verifying, Installer::checking,
-                             Installer::installing, Installer::done, Installer::failed, Installer::cancelled })
+    for (const auto stage : { Installer::Stage::idle, Installer::Stage::downloading, Installer::Stage::verifying, Installer::Stage::checking,
+                             Installer::Stage::installing, Installer::Stage::done, Installer::Stage::failed, Installer::Stage::cancelled })
     {
         auto state = sampleState (stage);
         state.message = stageText (stage);
@@ -126,7 +126,7 @@ TEST (PageAnswers, InstallStateOfEveryStage)
 
 TEST (PageAnswers, InstallStateOfTheManagersOwnUpdate)
 {
-    auto state = sampleState (dock::Installer::downloading);
+    auto state = sampleState (dock::Installer::Stage::downloading);
     state.product = dock::installerNames::managerProduct;
     writeAnswer ("install-state-manager.json", BridgeHarness::json (Answers::installState (state)));
 }

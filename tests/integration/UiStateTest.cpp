@@ -157,8 +157,8 @@ TEST_F (GetState, CatalogueEntriesMascotsInstallStateAndOrphans)
 TEST_F (GetState, UpdateComparesTheLowestPerFormatVersionWithTheLatest)
 {
     testenv::TempFolder temp;
-    const std::vector<dock::PluginFolder> folders { { temp / "VST3", dock::pluginFormat::vst3, dock::pluginScope::system },
-                                                    { temp / "Components", dock::pluginFormat::audioUnit, dock::pluginScope::user } };
+    const std::vector<dock::PluginFolder> folders { { temp / "VST3", dock::PluginFormat::vst3, dock::PluginScope::system },
+                                                    { temp / "Components", dock::PluginFormat::audioUnit, dock::PluginScope::user } };
     BridgeHarness::makeBundle (temp / "VST3", "Bromvex 2.vst3", bundleIdOf ("bromvex-2"), "1.3.0");
     BridgeHarness::makeBundle (temp / "Components", "Bromvex 2.component", bundleIdOf ("bromvex-2"), "1.1.0");
 

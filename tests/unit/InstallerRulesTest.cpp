@@ -135,10 +135,11 @@ TEST (InstallerRules, FileNameLettersFollowTheCLibraryAndTheCutCountsCharacters)
 TEST (InstallerRules, StageNames)
 {
     const char* const names[] = { "idle", "downloading", "verifying", "checking", "installing", "done", "failed", "cancelled" };
+    using Stage = dock::Installer::Stage;
     for (int stage = 0; stage < 8; ++stage)
-        EXPECT_EQ (dock::stageName (stage), names[stage]);
-    EXPECT_EQ (dock::stageName (-1), "idle");
-    EXPECT_EQ (dock::stageName (8), "idle");
+        EXPECT_EQ (dock::stageName (static_cast<Stage> (stage)), names[stage]);
+    EXPECT_EQ (dock::stageName (static_cast<Stage> (-1)), "idle");
+    EXPECT_EQ (dock::stageName (static_cast<Stage> (8)), "idle");
 }
 
 TEST (InstallerRules, InitialStateObject)
@@ -178,7 +179,7 @@ TEST (InstallerRules, StateObjectTypesRunningAndFraction)
     for (const auto& c : cases)
     {
         dock::Installer::State state;
-        state.stage = c.stage;
+        state.stage = static_cast<dock::Installer::Stage> (c.stage); // 9: no stage of the worker's
         state.received = c.received;
         state.total = c.total;
         state.attempt = 2;
@@ -190,7 +191,7 @@ TEST (InstallerRules, StateObjectTypesRunningAndFraction)
         EXPECT_TRUE (json["fraction"].isDouble());
         EXPECT_TRUE (json["attempt"].isInt());
         EXPECT_TRUE (json["exitCode"].isInt());
-        EXPECT_EQ (json["stage"].toString(), dock::stageName (c.stage));
+        EXPECT_EQ (json["stage"].toString(), dock::stageName (state.stage));
     }
 }
 
