@@ -407,7 +407,11 @@ void Installer::deliver (const Job& job)
     if (job.request.reveal && revealer)
     {
         // The call owns copies of what it needs: the worker may be gone when it runs.
-        juce::MessageManager::callAsync ([show = revealer, path = copy.getFullPathName()] { show (juce::File (path)); });
+        juce::MessageManager::callAsync ([alive = std::weak_ptr<bool> (lifetime), show = revealer, path = copy.getFullPathName()]
+                                         {
+                                             if (! alive.expired())
+                                                 show (juce::File (path));
+                                         });
     }
 }
 

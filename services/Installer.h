@@ -12,6 +12,7 @@
 #include "PageContract.h"
 
 #include <atomic>
+#include <memory>
 
 namespace dock
 {
@@ -156,6 +157,9 @@ private:
     DownloadHost host;
     Options options;
     FileRevealer revealer = revealInFileManager;
+    // Ends with this worker: a reveal still queued then is dropped, as whoever set the revealer may
+    // have gone with it.
+    std::shared_ptr<bool> lifetime = std::make_shared<bool> (true);
 
     Job currentJob() const;
     bool reuseStagedFile (const Job& job);

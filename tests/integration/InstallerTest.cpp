@@ -802,6 +802,23 @@ TEST_F (InstallerJob, DestroyingTheWorkerMidJobLogsTheCancelledLine)
     EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
 }
 
+TEST_F (InstallerJob, ARevealStillQueuedWhenTheWorkerGoesIsDropped)
+{
+    // The revealer's owner goes with the worker, as a window's does: its reveal must not run after.
+    auto shown = std::make_shared<int> (0);
+    installer->setRevealer ([shown] (const juce::File&) { ++*shown; });
+    start (requestFor (installers().signedFile));
+    ASSERT_TRUE (installer->waitForThreadToExit (60000)); // the message loop does not run: the reveal stays queued
+    ASSERT_EQ (state().stage, dock::Installer::done) << state().message;
+
+    installer.reset();
+    log.installer = nullptr;
+    bool drained = false; // posted after the reveal, so run after it
+    juce::MessageManager::callAsync ([&drained] { drained = true; });
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&drained] { return drained; }, 20000));
+    EXPECT_EQ (*shown, 0);
+}
+
 //==============================================================================
 TEST_F (InstallerJob, StartRefusesInItsOrder)
 {
