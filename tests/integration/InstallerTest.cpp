@@ -809,7 +809,7 @@ TEST_F (InstallerJob, ARevealStillQueuedWhenTheWorkerGoesIsDropped)
     installer->setRevealer ([shown] (const juce::File&) { ++*shown; });
     start (requestFor (installers().signedFile));
     ASSERT_TRUE (installer->waitForThreadToExit (60000)); // the message loop does not run: the reveal stays queued
-    ASSERT_EQ (state().stage, dock::Installer::done) << state().message;
+    ASSERT_EQ (state().stage, dock::Installer::Stage::done) << state().message;
 
     installer.reset();
     log.installer = nullptr;
