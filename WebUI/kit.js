@@ -1,7 +1,7 @@
 // The maker's UI kit: fits the frame into the window by a zoom factor, asks the host window for the
 // frame's size, switches the theme, contrast and low-DPI classes, applies the host's UI settings,
 // builds the settings overlay and derives accent colours from one colour.
-import { getNativeFunction } from "juce-framework-frontend-mirror";
+import { call, el } from "./page/shared.js";
 
 export const SCALE_STEPS = { S: 1, M: 1.3, L: 1.6, XL: 2 };
 export const ALL_SCALE_KEYS = ["S", "M", "L", "XL"];
@@ -47,21 +47,6 @@ let contrast = "normal";
 
 const roundHalfUp = (v) => Math.floor(v + 0.5);
 const root = () => document.documentElement;
-
-function callHost(name, ...args) {
-  try {
-    return Promise.resolve(getNativeFunction(name)(...args)).catch(() => null);
-  } catch (e) {
-    return Promise.resolve(null);
-  }
-}
-
-function make(tag, cls, text) {
-  const node = document.createElement(tag);
-  if (cls) node.className = cls;
-  if (text !== undefined) node.textContent = String(text);
-  return node;
-}
 
 // ---------------------------------------------------------------- start-up
 
@@ -146,7 +131,7 @@ export function requestHostSize() {
   if (!plugin) return;
   const designH = measure().h;
   if (designH < 1) return;
-  callHost("setEditorSize", roundHalfUp(DESIGN_W * userScale), roundHalfUp(designH * userScale));
+  call("setEditorSize", roundHalfUp(DESIGN_W * userScale), roundHalfUp(designH * userScale));
 }
 
 export function nearestScale(v) {
@@ -207,7 +192,7 @@ function markCells(segSelector, value) {
 // ---------------------------------------------------------------- host settings
 
 export async function loadUiSettings() {
-  const answer = await callHost("getUiSettings");
+  const answer = await call("getUiSettings");
   return answer && typeof answer === "object" ? answer : {};
 }
 
@@ -223,27 +208,27 @@ export function applyStoredSettings() {
 
 export function saveSetting(key, value) {
   UICFG[key] = value;
-  callHost("setUiSetting", key, value);
+  call("setUiSetting", key, value);
 }
 
 // ---------------------------------------------------------------- settings overlay
 
 export function buildSettingsOverlay(opts = {}) {
-  backdrop = make("div", "cfg-backdrop");
+  backdrop = el("div", "cfg-backdrop");
   backdrop.id = "cfgBackdrop";
-  const panel = make("div", "cfg-panel");
+  const panel = el("div", "cfg-panel");
 
-  const head = make("div", "cfg-head");
-  const titles = make("div", "cfg-titles");
-  titles.append(make("div", "cfg-title", opts.product ? String(opts.product).toUpperCase() : "SETTINGS"),
-                make("div", "cfg-sub", "SETTINGS"));
-  const close = make("button", "cfg-x", "×");
+  const head = el("div", "cfg-head");
+  const titles = el("div", "cfg-titles");
+  titles.append(el("div", "cfg-title", opts.product ? String(opts.product).toUpperCase() : "SETTINGS"),
+                el("div", "cfg-sub", "SETTINGS"));
+  const close = el("button", "cfg-x", "×");
   close.type = "button";
   close.id = "cfgClose";
   close.title = "Close";
   head.append(titles, close);
 
-  const body = make("div", "cfg-body");
+  const body = el("div", "cfg-body");
   body.append(segmentRow("THEME", "themeSeg", [["dark", "DARK"], ["white", "WHITE"]]));
   if (accentEnabled) body.append(accentRow());
   body.append(segmentRow("CONTRAST", "contrastSeg", [["normal", "NORMAL"], ["high", "HIGH"]]));
@@ -252,8 +237,8 @@ export function buildSettingsOverlay(opts = {}) {
   body.append(sizeRow);
   for (const row of Array.isArray(opts.rows) ? opts.rows : []) body.append(extraRow(row));
 
-  const foot = make("div", "cfg-foot", String(opts.subtitle || "").toUpperCase());
-  const version = make("div", "cfg-version");
+  const foot = el("div", "cfg-foot", String(opts.subtitle || "").toUpperCase());
+  const version = el("div", "cfg-version");
   version.id = "cfgVersion";
   version.hidden = true;
 
@@ -264,16 +249,16 @@ export function buildSettingsOverlay(opts = {}) {
 }
 
 function settingsRow(label, control) {
-  const row = make("div", "cfg-row");
-  row.append(make("div", "cfg-label", label), control);
+  const row = el("div", "cfg-row");
+  row.append(el("div", "cfg-label", label), control);
   return row;
 }
 
 function segmentRow(label, id, cells, cellClass) {
-  const seg = make("div", "seg");
+  const seg = el("div", "seg");
   seg.id = id;
   for (const [value, text] of cells) {
-    const cell = make("button", cellClass ? `cell ${cellClass}` : "cell", text);
+    const cell = el("button", cellClass ? `cell ${cellClass}` : "cell", text);
     cell.type = "button";
     cell.dataset.value = value;
     if (cellClass === "size-cell") cell.dataset.key = value;
@@ -283,10 +268,10 @@ function segmentRow(label, id, cells, cellClass) {
 }
 
 function accentRow() {
-  const seg = make("div", "swatches");
+  const seg = el("div", "swatches");
   seg.id = "accentSeg";
   for (const [key, palette] of Object.entries(ACCENTS)) {
-    const swatch = make("button", "swatch");
+    const swatch = el("button", "swatch");
     swatch.type = "button";
     swatch.title = key.toUpperCase();
     swatch.dataset.value = key;
@@ -300,7 +285,7 @@ function accentRow() {
 
 function extraRow(row) {
   if (row.button) {
-    const button = make("button", "cfg-btn", row.button);
+    const button = el("button", "cfg-btn", row.button);
     button.type = "button";
     const node = settingsRow(String(row.label || ""), button);
     node.classList.toggle("gend", !!row.gend);

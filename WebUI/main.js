@@ -5,7 +5,7 @@ import { ui, byId, call } from "./page/shared.js";
 import { deliveredAndCurrent, refreshNote } from "./page/rules.js";
 import { refresh, render, startPolling } from "./page/view.js";
 import { wireHelp, wireBanner, wireUpdatePanel, wireUpdateButton } from "./page/jobs.js";
-import { seedScene } from "./page/scene.js";
+import { seedScene } from "./page/landscape.js";
 
 const SHIMMER_UNIT = "0F5A2D8B1C7E4A93";
 const SHIMMER_REPEATS = 90;

@@ -4,6 +4,10 @@
 // the page's content security policy, which the worker inherits, lets it load nothing but the
 // program's own files. The page asks each module once for every picture its creatures show, then
 // ends the worker; a creature's drawing function looks its pictures up in the answers.
+import { MASCOTS, cacheAddress } from "./rules.js";
+
+/** The address of a file in the program's own mascot folder, else "". */
+export const ownMascot = (address) => cacheAddress(address, MASCOTS, document.baseURI);
 
 /** How long a module may take to load and answer all its pictures. A module that takes longer, or
     never answers, leaves its creatures with the fallback: the still image. */

@@ -40,6 +40,11 @@ export function el(tag, cls, text) {
 
 export const byId = (id) => document.getElementById(id);
 
+export const SVG_NS = "http://www.w3.org/2000/svg";
+
+/** A random number in [a, b). */
+export const rnd = (a, b) => a + Math.random() * (b - a);
+
 /** Calls a native function of the host; a failure to send gives the empty result (null). A call
     that the host never answers stays pending: there is no time-out. */
 export async function call(name, ...args) {

@@ -8,7 +8,7 @@ import {
 } from "./rules.js";
 import { buildList, markRows, cardClosing, rebuildWaitsForRelease } from "./list.js";
 import { paintJob, hint, paintAppUpdate, paintNotice } from "./jobs.js";
-import { buildStage } from "./scene.js";
+import { buildStage } from "./stage.js";
 
 const POLL_MS = 250;
 const HOLD_START_FAILED_MS = 6000;

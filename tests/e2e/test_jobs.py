@@ -92,8 +92,8 @@ class Jobs(ProgramTestCase):
         self.close_and_wait(window)
 
     def test_closing_the_window_during_a_download_cancels_it(self):
-        # A slow transfer: 1 KiB every 200 ms keeps the download running while the window closes.
-        self.host.change_route(self.file_path, trickleBytes=1024, trickleIntervalMs=200)
+        # A slow transfer: 64 bytes a second keeps the download running while the window closes.
+        self.host.change_route(self.file_path, trickleBytes=64, trickleIntervalMs=1000)
         window = self.start_download()
         self.row_when("r.busy && r.meta && r.meta.startsWith('Downloading')", "the running download in the row")
         end = time.monotonic() + 60

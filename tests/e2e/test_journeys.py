@@ -115,7 +115,8 @@ class Journeys(ProgramTestCase):
 
     def test_cancel_leaves_nothing_in_downloads(self):
         _, path, _ = self.host.installer("zirplon")
-        self.host.change_route(path, trickleBytes=4096, trickleIntervalMs=100)
+        # 64 bytes a second: the download is still running when Cancel lands, however loaded the machine.
+        self.host.change_route(path, trickleBytes=64, trickleIntervalMs=1000)
         window = self.start_with_catalogue()
         self.click_element(window, f"{row('zirplon')} .pstate .pbtn")
         self.wait_meta("zirplon", lambda text, warn: text.startswith("Downloading"), "a running download")

@@ -70,7 +70,8 @@ test("the circle finder finds circles and only circles", () => {
 
 test("no import circle among the page's modules", async () => {
   const graph = await importGraph();
-  for (const module of ["main.js", "kit.js", "page/shared.js", "page/rules.js", "page/list.js", "page/jobs.js", "page/scene.js", "page/view.js"]) {
+  for (const module of ["main.js", "kit.js", "page/shared.js", "page/rules.js", "page/list.js", "page/jobs.js",
+                        "page/landscape.js", "page/stage.js", "page/creatures.js", "page/drawing-filter.js", "page/view.js"]) {
     assert.ok(graph.has(module), module + " is read");
   }
   assert.ok(graph.get("main.js").includes("page/view.js"), "the imports are read");
