@@ -3,7 +3,6 @@
 #include "app/JuceGui.h"
 #include "services/DismissedNoticeStore.h"
 #include "services/Installer.h"
-#include "services/Juce8ThreadPool.h"
 #include "services/ReleaseIndex.h"
 #include "services/SelfUpdater.h"
 
@@ -31,7 +30,7 @@ struct ManagerController
     dock::SelfUpdater selfUpdater { installer };
 
     /** One thread named "vanto-uninstall"; stopped with a 30,000 ms limit for a running job. */
-    std::unique_ptr<dock::juce8::ThreadPool> uninstallPool;
+    std::unique_ptr<juce8::ThreadPool> uninstallPool;
 
     /** The dismissed notice ids from "dismissed-notices.json"; nothing is written at tear-down. */
     dock::DismissedNoticeStore dismissedNotices;

@@ -3,7 +3,6 @@
 #include "app/NativeFunctions.h"
 #include "app/ResourceProvider.h"
 #include "app/StaleFiles.h"
-#include "app/UiState.h"
 #include "services/AppInfo.h"
 #include "services/DataDirectory.h"
 #include "services/InstallerFolders.h"
@@ -18,7 +17,7 @@ ManagerWindow::ManagerWindow()
 {
     prepareServices (controller);
 
-    webView = std::make_unique<juce::WebBrowserComponent> (createBrowserOptions());
+    webView = std::make_unique<juce8::WebBrowserComponent> (createBrowserOptions());
 
     setUsingNativeTitleBar (true);
     setContentNonOwned (webView.get(), false);
@@ -27,7 +26,7 @@ ManagerWindow::ManagerWindow()
     setBackgroundColour (juce::Colour (backgroundArgb));
     setVisible (true);
 
-    webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    webView->goToURL (juce8::WebBrowserComponent::getResourceProviderRoot());
 }
 
 ManagerWindow::~ManagerWindow()
@@ -51,16 +50,16 @@ void ManagerWindow::closeButtonPressed()
         app->systemRequestedQuit();
 }
 
-juce::WebBrowserComponent::Options ManagerWindow::createBrowserOptions()
+juce8::WebBrowserComponent::Options ManagerWindow::createBrowserOptions()
 {
     return browserOptionsFor (controller, this);
 }
 
-juce::WebBrowserComponent::Options ManagerWindow::browserOptionsFor (ManagerController& services,
+juce8::WebBrowserComponent::Options ManagerWindow::browserOptionsFor (ManagerController& services,
                                                                      juce::Component::SafePointer<juce::DocumentWindow> window)
 {
-    using Options = juce::WebBrowserComponent::Options;
-    using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
+    using Options = juce8::WebBrowserComponent::Options;
+    using Completion = juce8::WebBrowserComponent::NativeFunctionCompletion;
     using Args = juce::Array<juce::var>;
     namespace native = NativeFunctions;
 
@@ -72,18 +71,18 @@ juce::WebBrowserComponent::Options ManagerWindow::browserOptionsFor (ManagerCont
         .withResourceProvider ([] (const juce::String& path) { return serveUiResource (path); })
         .withBackend (Options::Backend::webview2)
         .withWinWebView2Options (Options::WinWebView2{}.withUserDataFolder (userDataFolder))
-        .withNativeFunction ("getState",         [c] (const Args&, Completion done) { done (UiState::buildUiState (*c)); })
+        .withNativeFunction ("getState",         [c] (const Args&, Completion done) { done (native::getStateNative (*c)); })
         .withNativeFunction ("openUrl",          [] (const Args& a, Completion done) { done (native::openUrlNative (a)); })
         .withNativeFunction ("contactSupport",   [] (const Args&, Completion done) { native::contactSupportNative (std::move (done)); })
-        .withNativeFunction ("refreshCatalog",   [c] (const Args&, Completion done) { native::handleRefreshCatalog (*c, std::move (done)); })
-        .withNativeFunction ("dismissNotice",    [c] (const Args& a, Completion done) { done (native::handleDismissNotice (*c, a)); })
+        .withNativeFunction ("refreshCatalog",   [c] (const Args&, Completion done) { native::refreshCatalogNative (*c, std::move (done)); })
+        .withNativeFunction ("dismissNotice",    [c] (const Args& a, Completion done) { done (native::dismissNoticeNative (*c, a)); })
         .withNativeFunction ("startInstall",     [c] (const Args& a, Completion done) { done (native::startInstallNative (*c, a)); })
         .withNativeFunction ("startAppUpdate",   [c] (const Args&, Completion done) { done (native::startAppUpdateNative (*c)); })
         .withNativeFunction ("applyAppUpdate",   [c] (const Args&, Completion done) { done (native::applyAppUpdateNative (*c)); })
         .withNativeFunction ("skipAppUpdate",    [c] (const Args&, Completion done) { done (native::skipAppUpdateNative (*c)); })
         .withNativeFunction ("startDownload",    [c] (const Args& a, Completion done) { done (native::startDownloadNative (*c, a)); })
         .withNativeFunction ("cancelInstall",    [c] (const Args& a, Completion done) { done (native::cancelInstallNative (*c, a)); })
-        .withNativeFunction ("getInstallState",  [c] (const Args&, Completion done) { done (native::handleGetInstallState (*c)); })
+        .withNativeFunction ("getInstallState",  [c] (const Args&, Completion done) { done (native::getInstallStateNative (*c)); })
         .withNativeFunction ("uninstallPlan",    [] (const Args& a, Completion done) { done (native::uninstallPlanNative (a)); })
         .withNativeFunction ("uninstallProduct", [c] (const Args& a, Completion done) { native::uninstallProductNative (*c, a, std::move (done)); })
         .withNativeFunction ("getPluginVersion", [] (const Args&, Completion done) { done (native::getPluginVersionNative()); })

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/ManagerController.h"
-#include "app/WebBrowserComponent8.h"
 
 #include <memory>
 
@@ -18,11 +17,11 @@ public:
 
     /** The web view's options: native integration, the resource provider, the user-data folder
         "WebView2" in the data folder, and the native functions working on this window. */
-    juce::WebBrowserComponent::Options createBrowserOptions();
+    juce8::WebBrowserComponent::Options createBrowserOptions();
 
     /** The same options for any controller and window; the native functions reach the services
         through the controller, and "setEditorSize" resizes the window while it exists. */
-    static juce::WebBrowserComponent::Options browserOptionsFor (ManagerController& services,
+    static juce8::WebBrowserComponent::Options browserOptionsFor (ManagerController& services,
                                                                  juce::Component::SafePointer<juce::DocumentWindow> window);
 
     /** Start-up work on the services before the web view exists: clears what earlier runs left
@@ -38,7 +37,7 @@ public:
     ManagerController controller;
 
 private:
-    std::unique_ptr<juce::WebBrowserComponent> webView;
+    std::unique_ptr<juce8::WebBrowserComponent> webView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ManagerWindow)
 };

@@ -17,27 +17,59 @@ namespace NativeFunctions
 {
 namespace
 {
-using Object = juce::DynamicObject;
-using Answers::errorResult;
-using Answers::plainSuccess;
-using Answers::textList;
-using Answers::toVar;
-
-juce::var pathList (const std::vector<juce::File>& first, const std::vector<juce::File>& second)
-{
-    juce::Array<juce::var> paths;
-    for (const auto* files : { &first, &second })
-        for (const auto& file : *files)
-            paths.add (file.getFullPathName());
-    return paths;
-}
-
 int editorSide (const juce::var& value)
 {
     // Held inside the int range before the clamp: the page may send any number or text.
     return juce::jlimit (minEditorSize, maxEditorSize, dock::json::asInteger (value));
 }
+
+/** Gives the window's content area this size, keeping the window's position; nothing when the
+    window is gone. */
+void applyEditorSize (juce::Component::SafePointer<juce::DocumentWindow> window, int width, int height)
+{
+    auto* target = window.getComponent();
+
+    if (target == nullptr)
+        return;
+
+    const auto border = target->getContentComponentBorder();
+    target->setBounds (target->getX(), target->getY(),
+                       width + border.getLeft() + border.getRight(),
+                       height + border.getTop() + border.getBottom());
+}
+
+/** The plan for a known product; none for an unknown slug. */
+std::optional<dock::Uninstall::Plan> planFor (const juce::String& slug)
+{
+    const auto* known = dock::findKnownProduct (slug);
+
+    if (known == nullptr)
+        return std::nullopt;
+
+    return dock::Uninstall::makePlan (known->bundleId, dock::getPluginFolders());
+}
+
+/** Queues the uninstall of a known product; for an unknown slug calls the callback at once. */
+void startUninstall (ManagerController& controller, const juce::String& slug, dock::Uninstall::Callback onUninstallFinished)
+{
+    const auto* known = dock::findKnownProduct (slug);
+
+    if (known == nullptr)
+    {
+        dock::Uninstall::Result unknown;
+        unknown.message = unknownProductText;
+        onUninstallFinished (unknown);
+        return;
+    }
+
+    dock::Uninstall::start (controller.uninstallPool, known->bundleId, known->displayName, std::move (onUninstallFinished));
+}
 } // namespace
+
+juce::var getStateNative (ManagerController& controller)
+{
+    return Answers::uiState (controller);
+}
 
 juce::var openUrlNative (const Arguments& args)
 {
@@ -56,29 +88,15 @@ void contactSupportNative (Completion done)
                                [done = std::move (done)] (bool taken) { done (taken); });
 }
 
-void handleRefreshCatalog (ManagerController& controller, Completion done)
+void refreshCatalogNative (ManagerController& controller, Completion done)
 {
-    requestCatalogRefresh (controller, [done] (dock::ReleaseIndex::Result result)
-                           {
-                               done (completeCatalogRefresh (result));
-                           });
+    controller.releaseIndex.refresh ([done] (dock::ReleaseIndex::Result result)
+                                     {
+                                         done (Answers::catalogRefresh (result));
+                                     });
 }
 
-void requestCatalogRefresh (ManagerController& controller, dock::ReleaseIndex::Callback onCatalogRefreshed)
-{
-    controller.releaseIndex.refresh (std::move (onCatalogRefreshed));
-}
-
-juce::var completeCatalogRefresh (const dock::ReleaseIndex::Result& result)
-{
-    auto answer = std::make_unique<Object>();
-    answer->setProperty ("ok", result.ok);
-    answer->setProperty ("fromCache", result.offline);
-    answer->setProperty ("message", result.message);
-    return toVar (std::move (answer));
-}
-
-juce::var handleDismissNotice (ManagerController& controller, const Arguments& args)
+juce::var dismissNoticeNative (ManagerController& controller, const Arguments& args)
 {
     if (args.size() >= 1)
         dock::recordDismissedNotice (controller.dismissedNotices, args[0].toString());
@@ -91,7 +109,7 @@ juce::var startInstallNative (ManagerController& controller, const Arguments& ar
     if (args.size() < 1)
         return {};
 
-    return ProductFetchRules::startInstallOrDownload (controller, args[0].toString(), 0);
+    return ProductFetchRules::startInstallOrDownload (controller, args[0].toString(), ProductFetchRules::Mode::install);
 }
 
 juce::var startDownloadNative (ManagerController& controller, const Arguments& args)
@@ -99,7 +117,7 @@ juce::var startDownloadNative (ManagerController& controller, const Arguments& a
     if (args.size() < 1)
         return {};
 
-    return ProductFetchRules::startInstallOrDownload (controller, args[0].toString(), 1);
+    return ProductFetchRules::startInstallOrDownload (controller, args[0].toString(), ProductFetchRules::Mode::download);
 }
 
 juce::var startAppUpdateNative (ManagerController& controller)
@@ -108,7 +126,7 @@ juce::var startAppUpdateNative (ManagerController& controller)
     juce::String refusal;
 
     if (! controller.selfUpdater.startDownload (offer, refusal))
-        return errorResult (refusal);
+        return Answers::errorResult (refusal);
 
     return Answers::startedResult (offer.version);
 }
@@ -118,15 +136,15 @@ juce::var applyAppUpdateNative (ManagerController& controller)
     juce::String refusal;
 
     if (! controller.selfUpdater.apply (refusal))
-        return errorResult (refusal);
+        return Answers::errorResult (refusal);
 
-    return plainSuccess();
+    return Answers::plainSuccess();
 }
 
 juce::var skipAppUpdateNative (ManagerController& controller)
 {
     controller.selfUpdater.skip();
-    return plainSuccess();
+    return Answers::plainSuccess();
 }
 
 juce::var cancelInstallNative (ManagerController& controller, const Arguments& args)
@@ -134,18 +152,13 @@ juce::var cancelInstallNative (ManagerController& controller, const Arguments& a
     if (args.size() < 1)
         return {};
 
-    cancelRunningInstall (controller);
-    return plainSuccess();
-}
-
-void cancelRunningInstall (ManagerController& controller)
-{
     controller.installer.cancel();
+    return Answers::plainSuccess();
 }
 
-juce::var handleGetInstallState (ManagerController& controller)
+juce::var getInstallStateNative (ManagerController& controller)
 {
-    return dock::getInstallStateJson (controller.installer.getState());
+    return Answers::installState (controller.installer.getState());
 }
 
 juce::var uninstallPlanNative (const Arguments& args)
@@ -153,26 +166,7 @@ juce::var uninstallPlanNative (const Arguments& args)
     if (args.size() < 1)
         return {};
 
-    return buildUninstallPlan (args[0].toString());
-}
-
-juce::var buildUninstallPlan (const juce::String& slug)
-{
-    auto answer = std::make_unique<Object>();
-    const auto* known = dock::findKnownProduct (slug);
-
-    if (known == nullptr)
-    {
-        answer->setProperty ("count", 0);
-        return toVar (std::move (answer));
-    }
-
-    const auto plan = dock::Uninstall::makePlan (known->bundleId, dock::getPluginFolders());
-    answer->setProperty ("count", static_cast<int> (plan.userCopies.size() + plan.systemCopies.size()));
-    answer->setProperty ("needsPassword", ! plan.systemCopies.empty());
-    answer->setProperty ("paths", pathList (plan.userCopies, plan.systemCopies));
-    answer->setProperty ("skipped", textList (plan.skipped));
-    return toVar (std::move (answer));
+    return Answers::uninstallPlan (planFor (args[0].toString()));
 }
 
 void uninstallProductNative (ManagerController& controller, const Arguments& args, Completion done)
@@ -185,34 +179,8 @@ void uninstallProductNative (ManagerController& controller, const Arguments& arg
 
     startUninstall (controller, args[0].toString(), [done] (dock::Uninstall::Result result)
                     {
-                        done (completeUninstall (result));
+                        done (Answers::uninstallResult (result));
                     });
-}
-
-void startUninstall (ManagerController& controller, const juce::String& slug, dock::Uninstall::Callback onUninstallFinished)
-{
-    const auto* known = dock::findKnownProduct (slug);
-
-    if (known == nullptr)
-    {
-        dock::Uninstall::Result unknown;
-        unknown.message = unknownProductText;
-        onUninstallFinished (unknown);
-        return;
-    }
-
-    dock::Uninstall::start (controller.uninstallPool, known->bundleId, known->displayName, std::move (onUninstallFinished));
-}
-
-juce::var completeUninstall (const dock::Uninstall::Result& result)
-{
-    auto answer = std::make_unique<Object>();
-    answer->setProperty ("ok", result.ok);
-    answer->setProperty ("cancelled", result.cancelled);
-    answer->setProperty ("removed", result.removed);
-    answer->setProperty ("message", result.message);
-    answer->setProperty ("failed", textList (result.failed));
-    return toVar (std::move (answer));
 }
 
 juce::var getPluginVersionNative()
@@ -222,11 +190,7 @@ juce::var getPluginVersionNative()
 
 juce::var getUiSettingsNative()
 {
-    auto settings = std::make_unique<Object>();
-    settings->setProperty ("uiScale", 1.0);
-    settings->setProperty ("contrast", "high");
-    settings->setProperty ("theme", "white");
-    return toVar (std::move (settings));
+    return Answers::uiSettings();
 }
 
 juce::var setEditorSizeNative (juce::Component::SafePointer<juce::DocumentWindow> window, const Arguments& args)
@@ -239,18 +203,5 @@ juce::var setEditorSizeNative (juce::Component::SafePointer<juce::DocumentWindow
     }
 
     return true;
-}
-
-void applyEditorSize (juce::Component::SafePointer<juce::DocumentWindow> window, int width, int height)
-{
-    auto* target = window.getComponent();
-
-    if (target == nullptr)
-        return;
-
-    const auto border = target->getContentComponentBorder();
-    target->setBounds (target->getX(), target->getY(),
-                       width + border.getLeft() + border.getRight(),
-                       height + border.getTop() + border.getBottom());
 }
 } // namespace NativeFunctions

@@ -1,19 +1,18 @@
 #pragma once
 
-#include "app/WebBrowserComponent8.h"
-#include "services/ReleaseIndex.h"
-#include "services/Uninstall.h"
+#include "app/JuceGui.h"
 
 struct ManagerController;
 
-/** Bodies of the native functions the page calls; the table of names is
-    ManagerWindow::createBrowserOptions. Each reads its arguments (their number first, then each by
-    the var conversions, never by type), calls one service through the controller and turns the
-    outcome into the answer. Everything runs on the message thread. */
+/** Bodies of the native functions the page calls, each named for its function with "Native"
+    after it; the table of names is ManagerWindow::browserOptionsFor. Each reads its arguments
+    (their number first, then each by the var conversions, never by type), calls one service
+    through the controller and hands the outcome to Answers, which builds what the page reads.
+    Everything runs on the message thread. */
 namespace NativeFunctions
 {
 using Arguments = juce::Array<juce::var>;
-using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
+using Completion = juce8::WebBrowserComponent::NativeFunctionCompletion;
 
 /** Sizes the page may ask the window's content area to take, per side. */
 constexpr int minEditorSize = 320;
@@ -21,6 +20,9 @@ constexpr int maxEditorSize = 2400;
 
 /** Answer of "uninstallProduct" for a slug outside the known products. */
 inline const char* const unknownProductText = "This product is not known to the app";
+
+/** "getState": the UI state (Answers::uiState). */
+juce::var getStateNative (ManagerController& controller);
 
 /** "openUrl": opens args[0] when it begins with "https://"; answers whether it did. */
 juce::var openUrlNative (const Arguments& args);
@@ -31,16 +33,10 @@ juce::var openUrlNative (const Arguments& args);
 void contactSupportNative (Completion done);
 
 /** "refreshCatalog": queues a refresh; the completion gets its outcome later. */
-void handleRefreshCatalog (ManagerController& controller, Completion done);
-
-/** Queues one catalogue refresh whose result reaches the callback on the message thread. */
-void requestCatalogRefresh (ManagerController& controller, dock::ReleaseIndex::Callback onCatalogRefreshed);
-
-/** {"ok", "fromCache", "message"} of a refresh's result. */
-juce::var completeCatalogRefresh (const dock::ReleaseIndex::Result& result);
+void refreshCatalogNative (ManagerController& controller, Completion done);
 
 /** "dismissNotice": records args[0] when given; answers true. */
-juce::var handleDismissNotice (ManagerController& controller, const Arguments& args);
+juce::var dismissNoticeNative (ManagerController& controller, const Arguments& args);
 
 /** "startInstall" and "startDownload": the product fetch rules for the product id args[0]; nothing
     without it. */
@@ -56,43 +52,29 @@ juce::var applyAppUpdateNative (ManagerController& controller);
 /** "skipAppUpdate": forgets a ready update; a running download goes on. */
 juce::var skipAppUpdateNative (ManagerController& controller);
 
-/** "cancelInstall": cancels whatever job runs (the product named in args[0] is not looked at);
-    nothing without an argument. */
+/** "cancelInstall": tells whatever job runs to stop and wakes the worker (the product named in
+    args[0] is not looked at); nothing without an argument. */
 juce::var cancelInstallNative (ManagerController& controller, const Arguments& args);
 
-/** Tells a running installer job to stop and wakes the worker. */
-void cancelRunningInstall (ManagerController& controller);
+/** "getInstallState": the installer's state (Answers::installState). */
+juce::var getInstallStateNative (ManagerController& controller);
 
-/** "getInstallState": the installer's state object. */
-juce::var handleGetInstallState (ManagerController& controller);
-
-/** "uninstallPlan": the plan for the slug args[0]; nothing without it. */
+/** "uninstallPlan": the plan for the slug args[0] (a count of 0 for an unknown one); nothing
+    without it. */
 juce::var uninstallPlanNative (const Arguments& args);
-
-/** {"count", "needsPassword", "paths", "skipped"} for a known product; {"count": 0} otherwise. */
-juce::var buildUninstallPlan (const juce::String& slug);
 
 /** "uninstallProduct": starts the uninstall of the slug args[0]; the completion gets its result
     later (at once for an unknown slug, and nothing at once without an argument). */
 void uninstallProductNative (ManagerController& controller, const Arguments& args, Completion done);
 
-/** Queues the uninstall of a known product; for an unknown slug calls the callback at once. */
-void startUninstall (ManagerController& controller, const juce::String& slug, dock::Uninstall::Callback onUninstallFinished);
-
-/** {"ok", "cancelled", "removed", "message", "failed"} of an uninstall's result. */
-juce::var completeUninstall (const dock::Uninstall::Result& result);
-
 /** "getPluginVersion": the manager's version. */
 juce::var getPluginVersionNative();
 
-/** "getUiSettings": the fixed UI settings {"uiScale": 1.0, "contrast": "high", "theme": "white"}. */
+/** "getUiSettings": the fixed UI settings (Answers::uiSettings). */
 juce::var getUiSettingsNative();
 
 /** "setEditorSize": with two arguments posts the resize of the window's content area (each side
-    clamped to minEditorSize..maxEditorSize); answers true. */
+    clamped to minEditorSize..maxEditorSize), keeping the window's position and doing nothing once
+    the window is gone; answers true. */
 juce::var setEditorSizeNative (juce::Component::SafePointer<juce::DocumentWindow> window, const Arguments& args);
-
-/** Gives the window's content area this size, keeping the window's position; nothing when the
-    window is gone. */
-void applyEditorSize (juce::Component::SafePointer<juce::DocumentWindow> window, int width, int height);
 } // namespace NativeFunctions

@@ -9,14 +9,14 @@
 #include "services/ReleaseIndex.h"
 #include "services/UpdateDelivery.h"
 
-juce::var ProductFetchRules::startInstallOrDownload (ManagerController& controller, const juce::String& productId, int mode)
+juce::var ProductFetchRules::startInstallOrDownload (ManagerController& controller, const juce::String& productId, Mode /* either: the same job */)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     using Answers::errorResult;
 
     const auto snapshot = controller.releaseIndex.getSnapshot();
 
-    if (dock::getUpdateStatus (dock::appVersion, snapshot.manager) == dock::updateStatus::required)
+    if (dock::getUpdateStatus (dock::appVersion, snapshot.manager) == dock::UpdateStatus::required)
         return errorResult (productFetchTexts::tooOld);
 
     const auto* product = dock::findCatalogProduct (snapshot.products, productId);
@@ -38,9 +38,9 @@ juce::var ProductFetchRules::startInstallOrDownload (ManagerController& controll
     request.sha256 = artifact->sha256;
     request.fileNameSource = artifact->filename;
     request.expectedSize = artifact->size;
-    request.kind = mode != 0 ? mode : dock::Installer::downloadToFolder;
+    request.kind = dock::Installer::Kind::downloadToFolder;
 
-    if (request.kind == dock::Installer::downloadToFolder)
+    if (request.kind == dock::Installer::Kind::downloadToFolder)
     {
         request.folder = dock::getUserDownloadsDirectory();
         request.reveal = true;

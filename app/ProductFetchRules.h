@@ -9,10 +9,16 @@ struct ManagerController;
     the user's Downloads folder. Runs on the message thread and answers at once. */
 namespace ProductFetchRules
 {
-/** Mode 0 comes from "startInstall", 1 from "startDownload"; both start the same job (kind 1:
-    into the Downloads folder, shown there). Answers {"ok": true, "version"} or the failure
-    object with the first refusal's text. */
-juce::var startInstallOrDownload (ManagerController& controller, const juce::String& productId, int mode);
+/** Which of the page's functions asked. */
+enum class Mode
+{
+    install, // "startInstall"
+    download // "startDownload"
+};
+
+/** Both modes start the same job (into the Downloads folder, shown there). Answers
+    {"ok": true, "version"} or the failure object with the first refusal's text. */
+juce::var startInstallOrDownload (ManagerController& controller, const juce::String& productId, Mode mode);
 } // namespace ProductFetchRules
 
 /** The refusals of the fetch rules, shown to the user as they are. */

@@ -3,6 +3,8 @@
 #include "platform/Utf8.h"
 #include "services/DataDirectory.h"
 
+#include "PageContract.h"
+
 #include <BinaryData.h>
 
 #include <array>
@@ -39,12 +41,16 @@ constexpr std::array<MimeRule, 5> mimeRules { {
 
 const char* const fallbackMimeType = "application/octet-stream";
 const char* const rootName = "index.html";
-const char* const mascotsPrefix = "mascots/";
-const char* const bannersPrefix = "banners/";
 
-juce::WebBrowserComponent::Resource makeResource (const void* bytes, size_t size, const juce::String& name)
+/** A cache folder's address ("/mascots/") as the start of a requested name ("mascots/"). */
+juce::String requestPrefixOf (const char* folderAddress)
 {
-    juce::WebBrowserComponent::Resource resource;
+    return juce::String (folderAddress).substring (1);
+}
+
+juce8::WebBrowserComponent::Resource makeResource (const void* bytes, size_t size, const juce::String& name)
+{
+    juce8::WebBrowserComponent::Resource resource;
     resource.data.resize (size);
 
     if (size > 0)
@@ -101,7 +107,7 @@ std::optional<juce::String> decodePercentEscapes (const juce::String& name)
     return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 }
 
-std::optional<juce::WebBrowserComponent::Resource> serveEmbeddedFile (const juce::String& name)
+std::optional<juce8::WebBrowserComponent::Resource> serveEmbeddedFile (const juce::String& name)
 {
     for (const auto& file : embeddedFiles)
     {
@@ -121,7 +127,7 @@ std::optional<juce::WebBrowserComponent::Resource> serveEmbeddedFile (const juce
 }
 } // namespace
 
-std::optional<juce::WebBrowserComponent::Resource> serveUiResource (const juce::String& path)
+std::optional<juce8::WebBrowserComponent::Resource> serveUiResource (const juce::String& path)
 {
     const auto decoded = decodePercentEscapes (requestedName (path));
 
@@ -130,16 +136,16 @@ std::optional<juce::WebBrowserComponent::Resource> serveUiResource (const juce::
 
     const auto& name = *decoded;
 
-    if (name.startsWith (mascotsPrefix))
+    if (name.startsWith (requestPrefixOf (dock::pageContract::mascotsFolder)))
         return serveCachedFile (dock::getMascotsDirectory(), name);
 
-    if (name.startsWith (bannersPrefix))
+    if (name.startsWith (requestPrefixOf (dock::pageContract::bannersFolder)))
         return serveCachedFile (dock::getBannersDirectory(), name);
 
     return serveEmbeddedFile (name);
 }
 
-std::optional<juce::WebBrowserComponent::Resource> serveCachedFile (const juce::File& folder, const juce::String& name)
+std::optional<juce8::WebBrowserComponent::Resource> serveCachedFile (const juce::File& folder, const juce::String& name)
 {
     const auto slash = name.indexOfChar ('/');
     const auto relative = slash < 0 ? juce::String() : name.substring (slash + 1);

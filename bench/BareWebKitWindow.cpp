@@ -18,11 +18,11 @@ const char* const resourceHost = "juce://juce.backend";
 
 struct Page
 {
-    juce::WebBrowserComponent::Options options;
+    juce8::WebBrowserComponent::Options options;
     WebKitWebView* view = nullptr;
 };
 
-juce::String initialisationScript (const juce::WebBrowserComponent::Options& options)
+juce::String initialisationScript (const juce8::WebBrowserComponent::Options& options)
 {
     juce::Array<juce::var> names;
     for (const auto& entry : options.getNativeFunctions())
@@ -61,7 +61,7 @@ void serveResource (WebKitURISchemeRequest* request, gpointer data)
 
 void answer (WebKitWebView* view, int resultId, const juce::var& result)
 {
-    const auto script = juce::WebBrowserComponent::buildCompletionScript (resultId, result);
+    const auto script = juce8::WebBrowserComponent::buildCompletionScript (resultId, result);
     webkit_web_view_evaluate_javascript (view, script.toRawUTF8(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -1,32 +1,20 @@
 // SHA-256 of a 1 GiB file: fileSha256Hex against `openssl dgst -sha256` on the same file, both
-// with the file in the page cache. Prints the throughput ratio (ours / openssl's); the goal is
-// at least 0.8.
+// with the file in the page cache, run in interleaved pairs so that both meet the same machine.
+// Prints the median of the per-pair throughput ratios (ours / openssl's) and the goal the README
+// states for it.
+#include "bench/Figures.h"
 #include "services/DownloadVerification.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <vector>
 
 namespace
 {
 constexpr long long fileSize = 1LL << 30;
 constexpr int rounds = 3;
-
-double bestSeconds (const std::function<void()>& run)
-{
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min (best, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
+constexpr double goalRatio = 0.80; // README.md, "Benchmarks"
 
 bool writeTestFile (const juce::File& file)
 {
@@ -58,8 +46,13 @@ int main()
     bool opensslOk = true;
 
     dock::fileSha256Hex (file); // warm the page cache
-    const double ours = bestSeconds ([&] { digest = dock::fileSha256Hex (file); });
-    const double openssl = bestSeconds ([&] { opensslOk = opensslOk && std::system (command.c_str()) == 0; });
+    std::vector<double> ours, openssl, ratios;
+    for (int round = 0; round < rounds; ++round)
+    {
+        ours.push_back (bench::millisecondsOf ([&] { digest = dock::fileSha256Hex (file); }));
+        openssl.push_back (bench::millisecondsOf ([&] { opensslOk = opensslOk && std::system (command.c_str()) == 0; }));
+        ratios.push_back (openssl.back() / ours.back());
+    }
     file.deleteFile();
 
     if (! opensslOk || digest.length() != 64)
@@ -68,8 +61,9 @@ int main()
         return 1;
     }
 
-    const double ratio = openssl / ours;
-    std::printf ("sha256 of 1 GiB: fileSha256Hex %.3f s, openssl dgst %.3f s (best of %d)\n", ours, openssl, rounds);
-    std::printf ("digest throughput ratio (fileSha256Hex / openssl dgst): %.2f  (goal >= 0.80)\n", ratio);
+    std::printf ("sha256 of 1 GiB: fileSha256Hex %.3f s, openssl dgst %.3f s (medians of %d interleaved pairs)\n",
+                 bench::median (ours) / 1000.0, bench::median (openssl) / 1000.0, rounds);
+    std::printf ("digest throughput ratio (fileSha256Hex / openssl dgst): %.2f, median of the pairs (goal: at least %.2f)\n",
+                 bench::median (ratios), goalRatio);
     return 0;
 }

@@ -72,14 +72,14 @@ double workerSeconds (testenv::LocalDownloadHost& host, const juce::File& file, 
     transferSeconds = -1.0;
     testenv::pumpMessagesUntil ([&] {
         const auto s = installer.getState();
-        if (transferSeconds < 0 && s.stage >= dock::Installer::verifying)
+        if (transferSeconds < 0 && s.stage >= dock::Installer::Stage::verifying)
             transferSeconds = seconds (began);
-        return s.stage >= dock::Installer::done;
+        return s.stage >= dock::Installer::Stage::done;
     }, 600000);
     const auto took = seconds (began);
 
     const auto end = installer.getState();
-    if (end.stage != dock::Installer::done)
+    if (end.stage != dock::Installer::Stage::done)
     {
         std::printf ("worker ended as %s: %s\n", dock::stageName (end.stage).toRawUTF8(), end.message.toRawUTF8());
         return -1.0;

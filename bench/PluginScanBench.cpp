@@ -50,7 +50,7 @@ int main()
     for (int i = 0; i < bundleCount; ++i)
         writeBundle (folder, i);
 
-    const std::vector<dock::PluginFolder> folders { { folder, dock::pluginFormat::vst3, dock::pluginScope::system } };
+    const std::vector<dock::PluginFolder> folders { { folder, dock::PluginFormat::vst3, dock::PluginScope::system } };
     size_t groups = 0;
     const auto scan = [&] { groups = dock::scanInstalledPlugins (folders, dock::knownBundleIds()).size(); };
 

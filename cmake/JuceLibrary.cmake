@@ -48,7 +48,7 @@ endif()
 
 target_compile_definitions(plugdock_juce
     PUBLIC
-        JUCE_WEB_BROWSER=0                  # our own web view layer replaces 7.0.5's forked one
+        JUCE_WEB_BROWSER=0                  # juce/web_browser stands in for 7.0.5's forked one
         JUCE_STANDALONE_APPLICATION=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0

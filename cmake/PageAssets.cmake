@@ -18,7 +18,8 @@ set(PAGE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/webui CACHE INTERNAL "the built page fil
 set(PAGE_BUNDLE ${PAGE_OUTPUT_DIR}/bundle.js)
 set(PAGE_DOCUMENT ${PAGE_OUTPUT_DIR}/index.html)
 file(GLOB_RECURSE PAGE_SOURCES CONFIGURE_DEPENDS
-     ${_page_root}/WebUI/*.js ${_page_root}/WebUI/*.mjs ${_page_root}/WebUI/*.css ${_page_root}/WebUI/*.html)
+     ${_page_root}/WebUI/*.js ${_page_root}/WebUI/*.mjs ${_page_root}/WebUI/*.json ${_page_root}/WebUI/*.css
+     ${_page_root}/WebUI/*.html)
 set(_page_build_script ${_page_root}/scripts/build-page.mjs)
 set(_page_build_command ${NODE_PROGRAM} ${_page_build_script} ${PAGE_OUTPUT_DIR})
 

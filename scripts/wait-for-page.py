@@ -1,5 +1,5 @@
 """Waits until the program's page reports itself ready through the page probe of test and demo
-builds (app/WebBrowserComponent8PageProbe.h): booted, the catalogue refreshed and listed, its images
+builds (juce/web_browser/linux/PageProbe.h): booted, the catalogue refreshed and listed, its images
 settled and painted. Ends with status 0 then; 1 with a message when the program ends first or the
 bound passes.
 

@@ -35,12 +35,17 @@ namespace
         return file.getFullPathName().toStdString();
     }
 
+    // A folder in the file's place stays: Wine would move the file over it.
+    bool canTakeTheName (const juce::File& destination)
+    {
+        return destination.getFullPathName().isNotEmpty() && ! destination.isDirectory();
+    }
+
     /** Has writeTemporary make the new content under a temporary name (complete and on the disk,
         or nothing), then gives it the destination's name. */
     bool replaceThroughTemporary (const juce::File& destination, const std::function<bool (const std::string&)>& writeTemporary)
     {
-        // A folder in the file's place stays: Wine would move the file over it.
-        if (destination.getFullPathName().isEmpty() || destination.isDirectory())
+        if (! canTakeTheName (destination))
             return false;
 
         const auto temporary = temporarySiblingOf (destination);
@@ -79,6 +84,12 @@ bool copyFileReplacing (const juce::File& source, const juce::File& destination)
     return replaceThroughTemporary (destination, [&] (const std::string& temporary) {
         return platform::copyFile (pathOf (source), temporary);
     });
+}
+
+bool moveFileReplacing (const juce::File& source, const juce::File& destination)
+{
+    return canTakeTheName (destination) && source.existsAsFile()
+           && platform::replaceFile (pathOf (source), pathOf (destination));
 }
 
 juce::File copyIntoFolder (const juce::File& file, const juce::File& folder)

@@ -1,5 +1,6 @@
 // The one way the program replaces a file whole: its own files (the catalogue cache, the dismissed
-// notices, the cached images, the log's trim) and the installers it hands to the user.
+// notices, the cached images, the log's trim), the downloads it stages and the installers it hands
+// to the user.
 #pragma once
 
 #include "services/JuceCore.h"
@@ -22,6 +23,11 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text);
     one. A file copied onto itself is left as it is and counts as copied (on Windows a name in
     another letter case is the same file). Answers whether the destination now holds the copy. */
 bool copyFileReplacing (const juce::File& source, const juce::File& destination);
+
+/** Gives a complete file the destination's name in the same folder, in one step that is on the
+    disk before this returns (platform::replaceFile): the old destination stays whole until then.
+    A folder in the destination's place stays. Answers whether the destination is now the file. */
+bool moveFileReplacing (const juce::File& source, const juce::File& destination);
 
 /** Copies an existing file into the folder under its own name (copyFileReplacing), creating the
     folder with its missing parents first. Answers the copy, or the empty path when the file is not

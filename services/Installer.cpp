@@ -86,9 +86,9 @@ bool Installer::start (const Request& newRequest, juce::String& error)
         error = texts::untrustedAddress;
     else if (name.isEmpty())
         error = texts::noFileName;
-    else if (newRequest.kind != runInstaller && newRequest.folder == juce::File())
+    else if (newRequest.kind != Kind::runInstaller && newRequest.folder == juce::File())
         error = texts::noFolder;
-    else if (newRequest.kind == runInstaller)
+    else if (newRequest.kind == Kind::runInstaller)
         error = texts::runRefused;
     else
     {
@@ -96,7 +96,7 @@ bool Installer::start (const Request& newRequest, juce::String& error)
             const juce::ScopedLock sl (lock);
             request = newRequest;
             state = State();
-            state.stage = downloading;
+            state.stage = Stage::downloading;
             state.product = newRequest.product;
             state.version = newRequest.version;
             state.file = name;
@@ -139,13 +139,13 @@ void Installer::run()
     if (threadShouldExit())
     {
         job.part.deleteFile();
-        finish (cancelled, texts::cancelledText, {});
+        finish (Stage::cancelled, texts::cancelledText, {});
         return;
     }
 
     if (! reused && arrived == nullptr)
     {
-        finish (failed, failure, failure);
+        finish (Stage::failed, failure, failure);
         return;
     }
 
@@ -174,7 +174,7 @@ bool Installer::reuseStagedFile (const Job& job)
 
     const auto size = job.target.getSize();
     setBytes (size, size);
-    progress (verifying, texts::alreadyDownloaded, 0);
+    progress (Stage::verifying, texts::alreadyDownloaded, 0);
     return true;
 }
 
@@ -194,7 +194,7 @@ Installer::AttemptOutcome Installer::downloadWithRetries (const Job& job, std::u
         job.part.deleteFile();
         if (attempt < maxAttempts)
         {
-            progress (downloading, whileAttemptsRemain (failure), attempt);
+            progress (Stage::downloading, whileAttemptsRemain (failure), attempt);
             waitBeforeRetry (attempt == 1 ? firstRetryDelayMs : secondRetryDelayMs);
         }
     }
@@ -204,7 +204,7 @@ Installer::AttemptOutcome Installer::downloadWithRetries (const Job& job, std::u
 
 Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, GrowingFileDigest& digest, juce::String& failure)
 {
-    progress (downloading, texts::downloadingPrefix + job.name, attempt);
+    progress (Stage::downloading, texts::downloadingPrefix + job.name, attempt);
     setBytes (0, job.request.expectedSize);
     job.part.deleteFile();
 
@@ -308,7 +308,7 @@ juce::String Installer::transferFailure (const Job& job, const platform::HttpRes
 
 Installer::AttemptOutcome Installer::checkAndStore (const Job& job, GrowingFileDigest& digest, juce::String& failure)
 {
-    progress (verifying, texts::checkingDownload, 0);
+    progress (Stage::verifying, texts::checkingDownload, 0);
 
     if (job.request.expectedSize > 0 && job.part.getSize() != job.request.expectedSize)
     {
@@ -334,10 +334,9 @@ Installer::AttemptOutcome Installer::checkAndStore (const Job& job, GrowingFileD
         }
     }
 
-    job.target.deleteFile();
-    if (! job.part.moveFileTo (job.target))
+    if (! moveFileReplacing (job.part, job.target))
     {
-        finish (failed, texts::couldNotStore, texts::couldNotStore);
+        finish (Stage::failed, texts::couldNotStore, texts::couldNotStore);
         return AttemptOutcome::notStored;
     }
 
@@ -371,18 +370,18 @@ void Installer::waitBeforeRetry (int delayMs)
 
 void Installer::verifyAndDeliver (const Job& job, const GrowingFileDigest* arrived)
 {
-    progress (checking, texts::checkingSignature, 0);
+    progress (Stage::checking, texts::checkingSignature, 0);
     const auto signature = verifyPublisherSignature (job.target, companyName, arrived != nullptr ? arrived->signatureDigest() : nullptr);
     if (! signature.ok)
     {
         job.target.deleteFile();
-        finish (failed, signature.message, signature.message);
+        finish (Stage::failed, signature.message, signature.message);
         return;
     }
 
     if (threadShouldExit())
     {
-        finish (cancelled, texts::cancelledText, {});
+        finish (Stage::cancelled, texts::cancelledText, {});
         return;
     }
 
@@ -394,7 +393,7 @@ void Installer::deliver (const Job& job)
     const auto copy = copyIntoFolder (job.target, job.request.folder);
     if (copy == juce::File())
     {
-        finish (failed, texts::couldNotSave, texts::couldNotSave);
+        finish (Stage::failed, texts::couldNotSave, texts::couldNotSave);
         return;
     }
 
@@ -403,7 +402,7 @@ void Installer::deliver (const Job& job)
         state.delivered = copy.getFullPathName();
     }
 
-    finish (done, job.request.kind == managerUpdate ? texts::updateReady : texts::savedToDownloads, {});
+    finish (Stage::done, job.request.kind == Kind::managerUpdate ? texts::updateReady : texts::savedToDownloads, {});
 
     if (job.request.reveal && revealer)
     {
@@ -424,7 +423,7 @@ juce::String stalledAfterDataText (int stallLimitMs)
 }
 
 //==============================================================================
-void Installer::progress (int stage, const juce::String& message, int attempt)
+void Installer::progress (Stage stage, const juce::String& message, int attempt)
 {
     juce::String line;
     {
@@ -438,7 +437,7 @@ void Installer::progress (int stage, const juce::String& message, int attempt)
     logInstall (line);
 }
 
-void Installer::finish (int stage, const juce::String& message, const juce::String& error)
+void Installer::finish (Stage stage, const juce::String& message, const juce::String& error)
 {
     juce::String line;
     {

@@ -9,6 +9,8 @@
 #include "services/InstallerRules.h"
 #include "services/JuceCore.h"
 
+#include "PageContract.h"
+
 #include <atomic>
 #include <memory>
 
@@ -24,7 +26,7 @@ class Installer : public juce::Thread
 {
 public:
     /** What a job does with the file it fetched. */
-    enum Kind
+    enum class Kind
     {
         runInstaller = 0,     // refused on this platform: the user runs installers by hand
         downloadToFolder = 1, // every product job
@@ -32,7 +34,7 @@ public:
     };
 
     /** The stages of a job; stageName gives the names that the page and the log see. */
-    enum Stage
+    enum class Stage
     {
         idle = 0,
         downloading = 1,
@@ -53,7 +55,7 @@ public:
         juce::String sha256;         // hexadecimal, any case; empty: no digest test, no reuse
         juce::String fileNameSource; // the catalogue's file name of the artifact
         juce::int64 expectedSize = 0; // 0 or less: no size test
-        int kind = downloadToFolder;
+        Kind kind = Kind::downloadToFolder;
         juce::File folder;           // destination folder
         bool reveal = false;         // show the delivered file selected in the file manager
     };
@@ -61,7 +63,7 @@ public:
     /** What the worker is doing, or how its last job ended. */
     struct State
     {
-        int stage = idle;
+        Stage stage = Stage::idle;
         juce::String product;
         juce::String version;
         juce::String file;         // the sanitised file name
@@ -171,8 +173,8 @@ private:
     void verifyAndDeliver (const Job& job, const GrowingFileDigest* arrived);
     void deliver (const Job& job);
 
-    void progress (int stage, const juce::String& message, int attempt);
-    void finish (int stage, const juce::String& message, const juce::String& error);
+    void progress (Stage stage, const juce::String& message, int attempt);
+    void finish (Stage stage, const juce::String& message, const juce::String& error);
     void setBytes (juce::int64 received, juce::int64 total);
     juce::String logLineLocked() const;
 
@@ -200,13 +202,13 @@ namespace installerTexts
     inline const char* const stalledAfterDataSecond = " second";
     inline const char* const statusPrefix = "The server did not deliver the file (status ";
     inline const char* const statusSuffix = ")";
-    inline const char* const checkingDownload = "Checking the download";
+    inline const char* const checkingDownload = pageContract::verifyingText;
     inline const char* const wrongSize = "Download damaged (wrong size)";
     inline const char* const checksumMismatch = "Download damaged (checksum mismatch)";
     inline const char* const tryingAgain = " - trying again"; // after a damaged download while attempts remain
     inline const char* const couldNotStore = "Could not store the download";
-    inline const char* const checkingSignature = "Checking the signature";
-    inline const char* const cancelledText = "Cancelled";
+    inline const char* const checkingSignature = pageContract::checkingText;
+    inline const char* const cancelledText = pageContract::cancelledText;
     inline const char* const couldNotSave = "Could not save to Downloads";
     inline const char* const savedToDownloads = "Saved to Downloads. Double-click the installer in the Explorer window, then come back here.";
     inline const char* const updateReady = "Update ready";
@@ -215,21 +217,18 @@ namespace installerTexts
 /** The installer's fixed names, never shown as sentences. */
 namespace installerNames
 {
-    inline const char* const managerProduct = "vanto-manager"; // the product id of the manager's own update
+    inline const char* const managerProduct = pageContract::managerProduct; // the product id of the manager's own update
     inline const char* const logPrefix = "[install] ";
     inline const char* const partSuffix = ".part";              // the file a transfer writes
 } // namespace installerNames
 
 /** The stage's name: "idle", "downloading", "verifying", "checking", "installing", "done",
-    "failed", "cancelled"; any other number gives "idle". */
-juce::String stageName (int stage);
+    "failed", "cancelled"; any other value gives "idle". */
+juce::String stageName (Installer::Stage stage);
 
 /** The text of an attempt that received part of the file and then nothing more for the stall
     limit: "The download stalled: nothing more arrived from the server for 30 seconds". */
 juce::String stalledAfterDataText (int stallLimitMs);
-
-/** The install state object that the page reads, members in their fixed order. */
-juce::var getInstallStateJson (const Installer::State& state);
 
 /** Writes "[install] " + text to the current logger; nothing while no logger is set. */
 void logInstall (const juce::String& text);

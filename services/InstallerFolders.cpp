@@ -1,4 +1,3 @@
-// The installer's folders: the staging folder in the data folder and the user's Downloads folder.
 #include "services/InstallerFolders.h"
 
 #include "platform/DownloadsFolder.h"

@@ -265,7 +265,7 @@ juce::String makeBundleId (const juce::String& productName)
     return compact.isEmpty() ? juce::String() : bundleIdPrefix() + compact;
 }
 
-bool readPluginBundle (const juce::File& bundle, int format, int scope, PluginLocation& location)
+bool readPluginBundle (const juce::File& bundle, PluginFormat format, PluginScope scope, PluginLocation& location)
 {
     if (! bundle.isDirectory())
         return false;

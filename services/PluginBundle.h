@@ -10,7 +10,7 @@ namespace dock
 /** Fills `location` from the bundle folder, with the given format and scope. Answers true when
     the bundle counts (it yields a bundle identifier or a class identifier); only then is
     `location` written. */
-bool readPluginBundle (const juce::File& bundle, int format, int scope, PluginLocation& location);
+bool readPluginBundle (const juce::File& bundle, PluginFormat format, PluginScope scope, PluginLocation& location);
 
 /** Reads "Contents/Resources/moduleinfo.json" of the bundle: "Name", "Version", "Vendor" of
     "Factory Info" and "CID" of the first entry of "Classes". Answers false, outputs untouched, when

@@ -7,33 +7,34 @@
 
 namespace dock
 {
-/** Plug-in format codes, stored as int in the records. */
-namespace pluginFormat
+/** The format of a plug-in folder's bundles; the values are the platform layer's format codes
+    (platform/PluginFolders.h). */
+enum class PluginFormat
 {
-    constexpr int vst3 = 0;      // bundle folders "*.vst3"
-    constexpr int audioUnit = 1; // bundle folders "*.component"
-} // namespace pluginFormat
+    vst3 = 0,     // bundle folders "*.vst3"
+    audioUnit = 1 // bundle folders "*.component"
+};
 
-/** Plug-in folder scope codes, stored as int in the records. */
-namespace pluginScope
+/** Whom a plug-in folder serves; the values are the platform layer's scope codes. */
+enum class PluginScope
 {
-    constexpr int system = 0; // a folder shared by all users
-    constexpr int user = 1;   // a folder of the current user
-} // namespace pluginScope
+    system = 0, // a folder shared by all users
+    user = 1    // a folder of the current user
+};
 
 /** One folder to scan, with the format and scope of every bundle found in it. */
 struct PluginFolder
 {
     juce::File folder;
-    int format = pluginFormat::vst3;
-    int scope = pluginScope::system;
+    PluginFormat format = PluginFormat::vst3;
+    PluginScope scope = PluginScope::system;
 };
 
 /** One installed bundle. */
 struct PluginLocation
 {
-    int format = pluginFormat::vst3; // taken from the folder it was found in
-    int scope = pluginScope::system; // taken from the folder it was found in
+    PluginFormat format = PluginFormat::vst3; // taken from the folder it was found in
+    PluginScope scope = PluginScope::system;  // taken from the folder it was found in
     juce::File path;                 // the bundle folder
     juce::String bundleId;           // the bundle identifier
     juce::String name;               // the product's name

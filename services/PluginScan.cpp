@@ -9,9 +9,9 @@ namespace dock
 {
 namespace
 {
-    const char* bundleSuffix (int format)
+    const char* bundleSuffix (PluginFormat format)
     {
-        return format == pluginFormat::vst3 ? ".vst3" : ".component";
+        return format == PluginFormat::vst3 ? ".vst3" : ".component";
     }
 
     bool isWanted (const juce::String& bundleId, const juce::StringArray& wantedIds)
@@ -41,7 +41,7 @@ std::vector<PluginFolder> getPluginFolders()
         // The platform answers absolute paths only; one that is not UTF-8 names no folder.
         const auto path = textFromUtf8 (entry.path);
         if (path.has_value() && juce::File::isAbsolutePath (*path))
-            folders.push_back ({ juce::File (*path), entry.format, entry.scope });
+            folders.push_back ({ juce::File (*path), static_cast<PluginFormat> (entry.format), static_cast<PluginScope> (entry.scope) });
     }
     return folders;
 }
@@ -122,7 +122,7 @@ juce::String highestInstalledVersion (const PluginGroup& group)
 juce::String installedVersionForUpdate (const PluginGroup& group)
 {
     juce::String answer;
-    for (const int format : { pluginFormat::vst3, pluginFormat::audioUnit })
+    for (const auto format : { PluginFormat::vst3, PluginFormat::audioUnit })
     {
         const auto highest = highestVersionOf (group, [format] (const PluginLocation& copy) { return copy.format == format; });
         if (highest.isNotEmpty() && (answer.isEmpty() || compareVersions (highest, answer) == -1))

@@ -5,7 +5,6 @@
 #include "services/Catalog.h"
 #include "services/DataDirectory.h"
 #include "services/DownloadHost.h"
-#include "services/Juce8ThreadPool.h"
 #include "services/JuceCore.h"
 
 #include <functional>

@@ -34,7 +34,7 @@ bool SelfUpdater::startDownload (const AppUpdateInfo& offer, juce::String& error
     request.sha256 = offer.sha256;
     request.fileNameSource = offer.filename;
     request.expectedSize = offer.size;
-    request.kind = Installer::managerUpdate;
+    request.kind = Installer::Kind::managerUpdate;
     request.folder = getUpdateDirectory();
     request.reveal = false;
 
@@ -59,7 +59,7 @@ void SelfUpdater::poll()
     if (state.product != installerNames::managerProduct)
         return;
 
-    if (state.stage == Installer::done)
+    if (state.stage == Installer::Stage::done)
     {
         stopTimer();
         busy = false;
@@ -68,7 +68,7 @@ void SelfUpdater::poll()
                         : juce::File();
         ready = readyFile.existsAsFile();
     }
-    else if (state.stage == Installer::failed || state.stage == Installer::cancelled)
+    else if (state.stage == Installer::Stage::failed || state.stage == Installer::Stage::cancelled)
     {
         stopTimer();
         busy = false;

@@ -157,7 +157,7 @@ Uninstall::Plan Uninstall::makePlan (const juce::String& bundleId, const std::ve
         juce::String reason;
         if (! checkBundleRemovable (location.path, folders, reason))
             plan.skipped.add (location.path.getFullPathName() + " (" + reason + ")");
-        else if (location.scope == pluginScope::user)
+        else if (location.scope == PluginScope::user)
             plan.userCopies.push_back (location.path);
         else
             plan.systemCopies.push_back (location.path);

@@ -4,7 +4,6 @@
 // deleted by this program.
 #pragma once
 
-#include "services/Juce8ThreadPool.h"
 #include "services/PluginLocation.h"
 
 #include <functional>

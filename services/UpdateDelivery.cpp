@@ -12,18 +12,18 @@ bool isCompleteOffer (const AppUpdateInfo& offer)
     return offer.version.isNotEmpty() && offer.url.isNotEmpty() && offer.sha256.isNotEmpty();
 }
 
-int getUpdateStatus (const juce::String& runningVersion, const AppUpdateInfo& offer)
+UpdateStatus getUpdateStatus (const juce::String& runningVersion, const AppUpdateInfo& offer)
 {
     if (! isCompleteOffer (offer))
-        return updateStatus::unknown;
+        return UpdateStatus::unknown;
 
     if (offer.minSupported.isNotEmpty() && compareVersions (runningVersion, offer.minSupported) < 0)
-        return updateStatus::required;
+        return UpdateStatus::required;
 
     if (compareVersions (runningVersion, offer.version) < 0)
-        return updateStatus::available;
+        return UpdateStatus::available;
 
-    return updateStatus::upToDate;
+    return UpdateStatus::upToDate;
 }
 
 juce::File getUpdateDirectory()

@@ -8,13 +8,13 @@
 namespace dock
 {
 /** The manager's update status. */
-namespace updateStatus
+enum class UpdateStatus
 {
-    constexpr int unknown = 0;   // the offer lacks its version, its address or its digest
-    constexpr int upToDate = 1;
-    constexpr int available = 2;
-    constexpr int required = 3;  // the running version is below the offer's minimum supported one
-} // namespace updateStatus
+    unknown,   // the offer lacks its version, its address or its digest
+    upToDate,
+    available,
+    required   // the running version is below the offer's minimum supported one
+};
 
 /** Texts of the self-update, shown to the user as they are. */
 namespace updateTexts
@@ -30,8 +30,8 @@ namespace updateTexts
     is nothing to compare or to fetch. */
 bool isCompleteOffer (const AppUpdateInfo& offer);
 
-/** The update status (one of updateStatus) of an offer for the running version. */
-int getUpdateStatus (const juce::String& runningVersion, const AppUpdateInfo& offer);
+/** The update status of an offer for the running version. */
+UpdateStatus getUpdateStatus (const juce::String& runningVersion, const AppUpdateInfo& offer);
 
 /** The data folder's child "update", created whenever it is asked for (failure ignored). */
 juce::File getUpdateDirectory();

@@ -1,9 +1,11 @@
 // The page's rules over the host's answers: which products show, what a row offers, the job texts,
 // what a finished job becomes. Plain functions of their arguments: no elements, no native calls, no
 // module state, so they run (and are tested) anywhere.
+import HOST from "./host-contract.json" with { type: "json" };
 
-/** Product id under which the host runs the manager's own update. */
-export const MANAGER = "vanto-manager";
+/** Product id under which the host runs the manager's own update (host-contract.json, which the
+    program's build reads too). */
+export const MANAGER = HOST.managerProduct;
 
 export const JOIN = " · ";
 const MIB = 1048576;
@@ -27,12 +29,8 @@ export const TEXT = {
   notCompleted: "Installation did not complete. Use Download and run the installer yourself.",
 };
 
-const STAGE_TEXT = {
-  verifying: "Checking the download",
-  checking: "Checking the signature",
-  installing: "Installer is running",
-  cancelled: "Cancelled",
-};
+// The host's own texts for its stages, and the page's for "installing", which this host never enters.
+const STAGE_TEXT = { ...HOST.stageTexts, installing: "Installer is running" };
 
 // ---- reading outside values: every member may be missing or of the wrong type ----
 
@@ -45,8 +43,8 @@ const numberOr = (v, fallback) => (typeof v === "number" && Number.isFinite(v) ?
 // ---- the program's own cache addresses ----
 
 /** The program's own cache folders; the page loads images and mascot modules from nowhere else. */
-export const MASCOTS = "/mascots/";
-export const BANNERS = "/banners/";
+export const MASCOTS = HOST.cacheFolders.mascots;
+export const BANNERS = HOST.cacheFolders.banners;
 
 // A separator, also one written as an escape, could still split the name in the host's reading of it
 // (a backslash is no separator in the addresses of the program's own scheme on every platform).

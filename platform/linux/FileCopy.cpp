@@ -1,5 +1,7 @@
 #include "platform/FileCopy.h"
 
+#include "platform/linux/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -11,15 +13,6 @@ namespace platform
 {
 namespace
 {
-    struct Descriptor
-    {
-        explicit Descriptor (int fdToOwn) : fd (fdToOwn) {}
-        ~Descriptor() { if (fd >= 0) ::close (fd); }
-        Descriptor (const Descriptor&) = delete;
-        Descriptor& operator= (const Descriptor&) = delete;
-        int fd;
-    };
-
     bool copyByKernel (int in, int out, off_t size, bool& unsupported)
     {
         off_t done = 0;
@@ -82,10 +75,9 @@ namespace
     }
 
     /** Closes the new file; on failure of this or an earlier step (ok false) removes it. */
-    bool closeNewFile (Descriptor& out, const std::string& path, bool ok)
+    bool closeNewFile (FileDescriptor& out, const std::string& path, bool ok)
     {
-        ok = (::close (out.fd) == 0) && ok;
-        out.fd = -1;
+        ok = out.closeChecked() && ok;
 
         if (! ok)
             ::unlink (path.c_str());
@@ -104,32 +96,32 @@ namespace
 
 bool writeNewFile (const std::string& path, const void* data, std::size_t size)
 {
-    Descriptor out (::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (out.fd < 0)
+    auto out = FileDescriptor::open (path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (! out.isOpen())
         return false;
 
-    const bool ok = writeAll (out.fd, static_cast<const char*> (data), size) && flushToDisk (out.fd);
+    const bool ok = writeAll (out.get(), static_cast<const char*> (data), size) && flushToDisk (out.get());
     return closeNewFile (out, path, ok);
 }
 
 bool copyFile (const std::string& source, const std::string& destination)
 {
-    Descriptor in (::open (source.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (in.fd < 0 || ::fstat (in.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    const auto in = FileDescriptor::open (source, O_RDONLY);
+    off_t size = 0;
+    if (! in.isPlainFile (size))
         return false;
 
-    Descriptor out (::open (destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (out.fd < 0)
+    auto out = FileDescriptor::open (destination, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (! out.isOpen())
         return false;
 
     bool unsupported = false;
-    bool ok = copyByKernel (in.fd, out.fd, info.st_size, unsupported);
+    bool ok = copyByKernel (in.get(), out.get(), size, unsupported);
     if (! ok && unsupported)
-        ok = ::lseek (in.fd, 0, SEEK_SET) == 0 && ::ftruncate (out.fd, 0) == 0 && ::lseek (out.fd, 0, SEEK_SET) == 0
-             && copyByHand (in.fd, out.fd);
+        ok = ::lseek (in.get(), 0, SEEK_SET) == 0 && ::ftruncate (out.get(), 0) == 0 && ::lseek (out.get(), 0, SEEK_SET) == 0
+             && copyByHand (in.get(), out.get());
 
-    return closeNewFile (out, destination, ok && flushToDisk (out.fd));
+    return closeNewFile (out, destination, ok && flushToDisk (out.get()));
 }
 
 bool replaceFile (const std::string& replacement, const std::string& destination)
@@ -139,9 +131,9 @@ bool replaceFile (const std::string& replacement, const std::string& destination
 
     // The new name lives in the folder: until the folder is on the disk, a power cut can bring back
     // the old name or none. The file already has its new name, so a failure here changes nothing.
-    Descriptor folder (::open (folderOf (destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd >= 0)
-        flushToDisk (folder.fd);
+    const auto folder = FileDescriptor::open (folderOf (destination), O_RDONLY | O_DIRECTORY);
+    if (folder.isOpen())
+        flushToDisk (folder.get());
     return true;
 }
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/FileDigest.h"
 
 #include "platform/Sha256Stream.h"
+#include "platform/linux/FileDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,33 +10,21 @@
 
 namespace platform
 {
-namespace
-{
-    struct FileHandle
-    {
-        explicit FileHandle (int f) : fd (f) {}
-        ~FileHandle() { if (fd >= 0) ::close (fd); }
-        FileHandle (const FileHandle&) = delete;
-        FileHandle& operator= (const FileHandle&) = delete;
-        int fd;
-    };
-} // namespace
-
 std::optional<std::string> fileSha256Hex (const std::string& path)
 {
-    FileHandle file (::open (path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0)
+    const auto file = FileDescriptor::open (path, O_RDONLY);
+    if (! file.isOpen())
         return std::nullopt;
 
     // open() succeeds on a folder; reading it would not.
     struct stat info {};
-    if (::fstat (file.fd, &info) != 0 || S_ISDIR (info.st_mode))
+    if (::fstat (file.get(), &info) != 0 || S_ISDIR (info.st_mode))
         return std::nullopt;
 
-    ::posix_fadvise (file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise (file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     Sha256Stream digest;
-    const auto readBlock = [fd = file.fd] (unsigned char* buffer, size_t capacity) -> ssize_t {
+    const auto readBlock = [fd = file.get()] (unsigned char* buffer, size_t capacity) -> ssize_t {
         for (;;)
         {
             const auto got = ::read (fd, buffer, capacity);

@@ -24,27 +24,18 @@ namespace
     uint32_t little32 (const unsigned char* p) { return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24); }
 } // namespace
 
-PeImage::PeImage (int f, uint64_t size) : fd (f), fileSize (size) {}
+PeImage::PeImage (FileDescriptor f, uint64_t size) : file (std::move (f)), fileSize (size) {}
 
-PeImage::~PeImage()
-{
-    ::close (fd);
-}
+PeImage::~PeImage() = default;
 
 std::unique_ptr<PeImage> PeImage::open (const std::string& path)
 {
-    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    auto file = FileDescriptor::open (path, O_RDONLY);
+    off_t size = 0;
+    if (! file.isPlainFile (size))
         return nullptr;
 
-    struct stat info {};
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-    {
-        ::close (fd);
-        return nullptr;
-    }
-
-    std::unique_ptr<PeImage> image (new PeImage (fd, (uint64_t) info.st_size));
+    std::unique_ptr<PeImage> image (new PeImage (std::move (file), (uint64_t) size));
     if (! image->parse())
         return nullptr;
     return image;
@@ -58,7 +49,7 @@ bool PeImage::read (uint64_t offset, void* out, size_t length) const
     auto* bytes = static_cast<unsigned char*> (out);
     while (length > 0)
     {
-        const ssize_t got = ::pread (fd, bytes, length, (off_t) offset);
+        const ssize_t got = ::pread (file.get(), bytes, length, (off_t) offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

@@ -2,6 +2,7 @@
 // a malformed file simply yields no image, never an over-read.
 #pragma once
 
+#include "platform/linux/FileDescriptor.h"
 #include "platform/linux/PeLayout.h"
 
 #include <cstdint>
@@ -40,11 +41,11 @@ public:
     PeImage& operator= (const PeImage&) = delete;
 
 private:
-    PeImage (int fd, uint64_t size);
+    PeImage (FileDescriptor file, uint64_t size);
     bool parse();
     bool read (uint64_t offset, void* out, size_t length) const;
 
-    int fd;
+    FileDescriptor file;
     uint64_t fileSize;
     PeLayout layout;
 };

@@ -1,5 +1,7 @@
 #include "platform/SmallFile.h"
 
+#include "platform/linux/FileDescriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,22 +37,16 @@ namespace
 std::optional<std::string> readSmallFile (const std::string& path, std::size_t maxBytes)
 {
     // Non-blocking, so that opening a FIFO does not wait for a writer; fstat then refuses it.
-    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    const auto file = FileDescriptor::open (path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    off_t size = 0;
+
+    if (! file.isPlainFile (size) || size <= 0 || (std::size_t) size > maxBytes)
         return std::nullopt;
 
-    std::optional<std::string> data;
-    struct stat info {};
-
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size > 0 && (std::size_t) info.st_size <= maxBytes)
-    {
-        // One byte more than allowed: a file that has grown since is seen to be too large.
-        data = readAll (fd, (std::size_t) info.st_size + 1);
-        if (data.has_value() && (data->empty() || data->size() > maxBytes))
-            data.reset();
-    }
-
-    ::close (fd);
+    // One byte more than allowed: a file that has grown since is seen to be too large.
+    auto data = readAll (file.get(), (std::size_t) size + 1);
+    if (data.has_value() && (data->empty() || data->size() > maxBytes))
+        data.reset();
     return data;
 }
 } // namespace platform

@@ -1,5 +1,5 @@
 """Reads and drives the page of the real program (test and demo builds, see
-app/WebBrowserComponent8PageProbe.h): a script body written into the probe folder runs in the page
+juce/web_browser/linux/PageProbe.h): a script body written into the probe folder runs in the page
 as an async function, and its JSON result comes back beside it."""
 import itertools
 import json

@@ -9,7 +9,7 @@
 
 namespace
 {
-using Browser = juce::WebBrowserComponent;
+using Browser = juce8::WebBrowserComponent;
 
 int calls = 0;
 

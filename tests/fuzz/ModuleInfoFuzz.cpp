@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto bundle = fuzz::scratchFolder().getChildFile ("Fuzz.vst3");
 
     dock::PluginLocation location;
-    if (dock::readPluginBundle (bundle, dock::pluginFormat::vst3, 0, location))
+    if (dock::readPluginBundle (bundle, dock::PluginFormat::vst3, dock::PluginScope::system, location))
         fuzz::require (location.bundleId.isNotEmpty() || location.classId.isNotEmpty(), "a bundle read has an identifier or a class");
     return 0;
 }

@@ -1,5 +1,6 @@
 // The installer worker against the real local HTTPS download host, with installers signed by the
 // test run's own "VANTO GmbH" certificate.
+#include "app/Answers.h"
 #include "services/DataDirectory.h"
 #include "services/DownloadVerification.h"
 #include "services/Installer.h"
@@ -75,7 +76,7 @@ struct CapturingLogger : juce::Logger
             const juce::ScopedLock sl (lock);
             lines.add (message);
             if (installer != nullptr)
-                stages.push_back (installer->getState().stage);
+                stages.push_back (static_cast<int> (installer->getState().stage)); // the stages by number
             hook = onLine;
         }
         if (hook)
@@ -133,7 +134,7 @@ protected:
         r.sha256 = dock::fileSha256Hex (expected).toUpperCase(); // digests match ignoring case
         r.fileNameSource = "setups/windows/" + fileName;
         r.expectedSize = expected.getSize();
-        r.kind = dock::Installer::downloadToFolder;
+        r.kind = dock::Installer::Kind::downloadToFolder;
         r.folder = destination;
         r.reveal = true;
         return r;
@@ -158,7 +159,7 @@ protected:
     /** Runs the message loop until the job has reached a final stage; answers that state. */
     dock::Installer::State waitForEnd (int timeoutMs = 30000)
     {
-        EXPECT_TRUE (testenv::pumpMessagesUntil ([this] { return ! installer->isThreadRunning() && state().stage >= dock::Installer::done; }, timeoutMs))
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([this] { return ! installer->isThreadRunning() && state().stage >= dock::Installer::Stage::done; }, timeoutMs))
             << state().message << "\n" << log.getLines().joinIntoString ("\n") << "\n" << host.hostLog();
         testenv::pumpMessagesUntil ([] { return false; }, 30); // let a posted reveal run
         return state();
@@ -199,7 +200,7 @@ TEST_F (InstallerJob, DownloadsChecksAndDeliversIntoANewFolder)
     const auto end = waitForEnd();
 
     const auto delivered = destination.getChildFile (fileName);
-    ASSERT_EQ (end.stage, dock::Installer::done) << end.message << "\n" << host.hostLog();
+    ASSERT_EQ (end.stage, dock::Installer::Stage::done) << end.message << "\n" << host.hostLog();
     EXPECT_EQ (end.message, texts::savedToDownloads);
     EXPECT_EQ (end.error, "");
     EXPECT_EQ (end.delivered, delivered.getFullPathName());
@@ -215,7 +216,7 @@ TEST_F (InstallerJob, DownloadsChecksAndDeliversIntoANewFolder)
     EXPECT_EQ (revealed, juce::StringArray (delivered.getFullPathName()));
     EXPECT_EQ (host.requestedPaths(), juce::StringArray (installerPath));
 
-    const auto json = dock::getInstallStateJson (end);
+    const auto json = Answers::installState (end);
     EXPECT_EQ (json["stage"].toString(), "done");
     EXPECT_FALSE ((bool) json["running"]);
     EXPECT_DOUBLE_EQ ((double) json["fraction"], 1.0);
@@ -231,14 +232,14 @@ TEST_F (InstallerJob, ManagerUpdateEndsAsUpdateReadyAndShowsNothing)
 {
     auto r = requestFor (installers().signedFile);
     r.product = "vanto-manager";
-    r.kind = dock::Installer::managerUpdate;
+    r.kind = dock::Installer::Kind::managerUpdate;
     r.reveal = false;
     r.folder = temp / "update";
     destination.getChildFile (fileName).replaceWithText ("an older file of the same name");
     start (r);
     const auto end = waitForEnd();
 
-    EXPECT_EQ (end.stage, dock::Installer::done);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::done);
     EXPECT_EQ (end.message, "Update ready");
     EXPECT_EQ (end.delivered, (temp / "update").getChildFile (fileName).getFullPathName());
     EXPECT_TRUE (revealed.isEmpty());
@@ -250,7 +251,7 @@ TEST_F (InstallerJob, SameNamedFileInTheDestinationIsReplaced)
     destination.createDirectory();
     destination.getChildFile (fileName).replaceWithText ("an older file of the same name");
     start (requestFor (installers().signedFile));
-    EXPECT_EQ (waitForEnd().stage, dock::Installer::done);
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::done);
     EXPECT_TRUE (sameBytes (destination.getChildFile (fileName), installers().signedFile));
 }
 
@@ -264,17 +265,17 @@ TEST_F (InstallerJob, StatusErrorOnEveryAttemptFailsAfterThreeWithTheWaitsBetwee
     ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == statusText (404); }));
     const auto firstFailure = juce::Time::getMillisecondCounter();
     auto s = state();
-    EXPECT_EQ (s.stage, dock::Installer::downloading);
+    EXPECT_EQ (s.stage, dock::Installer::Stage::downloading);
     EXPECT_EQ (s.attempt, 1);
     EXPECT_EQ (s.error, "");
 
     ASSERT_TRUE (waitFor ([] (auto& st) { return st.attempt == 2; }));
     EXPECT_GE (juce::Time::getMillisecondCounter() - firstFailure, 1900u);
-    EXPECT_EQ (state().stage, dock::Installer::downloading);
+    EXPECT_EQ (state().stage, dock::Installer::Stage::downloading);
 
     const auto end = waitForEnd();
     EXPECT_GE (juce::Time::getMillisecondCounter() - began, 7000u);
-    EXPECT_EQ (end.stage, dock::Installer::failed);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::failed);
     EXPECT_EQ (end.message, statusText (404));
     EXPECT_EQ (end.error, statusText (404));
     EXPECT_EQ (end.attempt, 3);
@@ -316,13 +317,13 @@ TEST_F (InstallerJob, DamagedFirstAttemptIsRetriedAndTheSecondSucceeds)
 
         start (requestFor (files.signedFile));
         ASSERT_TRUE (waitFor ([&] (auto& s) { return s.message == c.failure; }));
-        EXPECT_EQ (state().stage, dock::Installer::downloading);
+        EXPECT_EQ (state().stage, dock::Installer::Stage::downloading);
         EXPECT_EQ (state().attempt, 1);
         EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
         host.serveFile (installerPath, files.signedFile); // the second attempt gets the good file
 
         const auto end = waitForEnd();
-        EXPECT_EQ (end.stage, dock::Installer::done);
+        EXPECT_EQ (end.stage, dock::Installer::Stage::done);
         EXPECT_EQ (end.attempt, 2);
         EXPECT_TRUE (sameBytes (destination.getChildFile (fileName), files.signedFile));
 
@@ -340,7 +341,7 @@ TEST_F (InstallerJob, DamagedOnEveryAttemptEndsWithoutTryingAgain)
     start (requestFor (installers().signedFile));
 
     const auto end = waitForEnd();
-    EXPECT_EQ (end.stage, dock::Installer::failed);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::failed);
     EXPECT_EQ (end.attempt, 3);
     EXPECT_EQ (end.message, texts::wrongSize);
     EXPECT_EQ (end.error, texts::wrongSize);
@@ -363,22 +364,22 @@ TEST_F (InstallerJob, NoAnnouncedLengthGivesNoFractionDuringTheTransfer)
     bool sawBadSample = false;
     testenv::pumpMessagesUntil ([&] {
         const auto s = state();
-        if (s.stage == dock::Installer::downloading)
+        if (s.stage == dock::Installer::Stage::downloading)
         {
-            const auto json = dock::getInstallStateJson (s);
+            const auto json = Answers::installState (s);
             const bool beforeFirstReport = s.received == 0 && s.total == r.expectedSize;
             const bool noLength = s.total == -1 && (double) json["fraction"] == -1.0;
             sawBadSample = sawBadSample || ! (beforeFirstReport || noLength);
             if (noLength && s.received > 0)
                 ++samplesWithBytes;
         }
-        return s.stage >= dock::Installer::verifying;
+        return s.stage >= dock::Installer::Stage::verifying;
     }, 30000);
 
     EXPECT_FALSE (sawBadSample);
     EXPECT_GT (samplesWithBytes, 0);
     const auto end = waitForEnd();
-    EXPECT_EQ (end.stage, dock::Installer::done); // the size test still passes
+    EXPECT_EQ (end.stage, dock::Installer::Stage::done); // the size test still passes
     EXPECT_EQ (end.total, -1);
 }
 
@@ -388,14 +389,14 @@ TEST_F (InstallerJob, WrongSizeWithoutAnnouncedLengthIsStillCaught)
     start (requestFor (installers().signedFile));
     ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == juce::String (texts::wrongSize) + texts::tryingAgain; }));
     installer->cancel();
-    EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::cancelled);
 }
 
 TEST_F (InstallerJob, StagedFileWithTheRightDigestIsReusedWithoutARequest)
 {
     const auto& file = installers().signedFile;
     start (requestFor (file));
-    ASSERT_EQ (waitForEnd().stage, dock::Installer::done);
+    ASSERT_EQ (waitForEnd().stage, dock::Installer::Stage::done);
     destination.deleteRecursively();
     host.clearRequests();
     log.lines.clear();
@@ -406,7 +407,7 @@ TEST_F (InstallerJob, StagedFileWithTheRightDigestIsReusedWithoutARequest)
     const auto end = waitForEnd();
 
     EXPECT_TRUE (host.requestedPaths().isEmpty());
-    EXPECT_EQ (end.stage, dock::Installer::done);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::done);
     EXPECT_EQ (end.attempt, 1);
     EXPECT_EQ (end.received, file.getSize());
     EXPECT_EQ (end.total, file.getSize());
@@ -421,7 +422,7 @@ TEST_F (InstallerJob, StagedFileWithTheRightDigestIsReusedWithoutARequest)
     auto noDigest = requestFor (file);
     noDigest.sha256 = {};
     start (noDigest);
-    EXPECT_EQ (waitForEnd().stage, dock::Installer::done);
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::done);
     EXPECT_EQ (host.requestCount (installerPath), 1);
 }
 
@@ -431,7 +432,7 @@ TEST_F (InstallerJob, StagedFileWithTheRightDigestIsReusedWithoutARequest)
 TEST_F (InstallerJob, ReusedStagedFileWithOneByteChangedIsRefused)
 {
     start (requestFor (installers().signedFile));
-    ASSERT_EQ (waitForEnd().stage, dock::Installer::done);
+    ASSERT_EQ (waitForEnd().stage, dock::Installer::Stage::done);
     destination.deleteRecursively();
 
     const auto& changed = installers().sameSizeOther;
@@ -442,7 +443,7 @@ TEST_F (InstallerJob, ReusedStagedFileWithOneByteChangedIsRefused)
 
     const juce::String refusal = "This file is not from VANTO - installation stopped";
     EXPECT_TRUE (host.requestedPaths().isEmpty());
-    EXPECT_EQ (end.stage, dock::Installer::failed);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::failed);
     EXPECT_EQ (end.message, refusal);
     EXPECT_FALSE (staging().getChildFile (fileName).exists());
     EXPECT_FALSE (destination.getChildFile (fileName).exists());
@@ -453,7 +454,7 @@ TEST_F (InstallerJob, StagedFileWithAnotherDigestIsDownloadedAgain)
 {
     staging().getChildFile (fileName).replaceWithText ("stale");
     start (requestFor (installers().signedFile));
-    EXPECT_EQ (waitForEnd().stage, dock::Installer::done);
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::done);
     EXPECT_EQ (host.requestCount (installerPath), 1);
     EXPECT_TRUE (sameBytes (staging().getChildFile (fileName), installers().signedFile));
 }
@@ -466,7 +467,7 @@ TEST_F (InstallerJob, RefusedSignatureDeletesTheFileAndDeliversNothing)
     const auto end = waitForEnd();
 
     const juce::String refusal = "This file is not from VANTO - installation stopped";
-    EXPECT_EQ (end.stage, dock::Installer::failed);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::failed);
     EXPECT_EQ (end.message, refusal);
     EXPECT_EQ (end.error, refusal);
     EXPECT_EQ (end.delivered, "");
@@ -480,14 +481,14 @@ TEST_F (InstallerJob, RefusedSignatureDeletesTheFileAndDeliversNothing)
 TEST_F (InstallerJob, DestinationThatCannotBeCreatedFailsForEveryKind)
 {
     (temp / "blocker").replaceWithText ("a file where a folder should be");
-    for (int kind : { dock::Installer::downloadToFolder, dock::Installer::managerUpdate })
+    for (const auto kind : { dock::Installer::Kind::downloadToFolder, dock::Installer::Kind::managerUpdate })
     {
         auto r = requestFor (installers().signedFile);
         r.kind = kind;
         r.folder = temp / "blocker/Downloads";
         start (r);
         const auto end = waitForEnd();
-        EXPECT_EQ (end.stage, dock::Installer::failed);
+        EXPECT_EQ (end.stage, dock::Installer::Stage::failed);
         EXPECT_EQ (end.message, "Could not save to Downloads");
         EXPECT_EQ (end.error, "Could not save to Downloads");
         EXPECT_EQ (end.delivered, "");
@@ -501,7 +502,7 @@ TEST_F (InstallerJob, FolderNamedLikeTheFileInTheDestinationFailsTheDelivery)
     destination.getChildFile (fileName).getChildFile ("inside.txt").create();
     start (requestFor (installers().signedFile));
     const auto end = waitForEnd();
-    EXPECT_EQ (end.stage, dock::Installer::failed);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::failed);
     EXPECT_EQ (end.message, "Could not save to Downloads");
     EXPECT_TRUE (destination.getChildFile (fileName).isDirectory());
 }
@@ -512,7 +513,7 @@ TEST_F (InstallerJob, DeliveryIntoTheStagingFolderItselfKeepsTheFile)
     r.folder = staging();
     start (r);
     const auto end = waitForEnd();
-    EXPECT_EQ (end.stage, dock::Installer::done);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::done);
     EXPECT_TRUE (sameBytes (staging().getChildFile (fileName), installers().signedFile));
 }
 
@@ -521,7 +522,7 @@ TEST_F (InstallerJob, RedirectOnTheHostIsFollowed)
     host.serveFile ("/files/real.exe", installers().signedFile);
     host.serve (installerPath, LocalDownloadHost::redirect ("/files/real.exe"));
     start (requestFor (installers().signedFile));
-    EXPECT_EQ (waitForEnd().stage, dock::Installer::done);
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::done);
     EXPECT_EQ (host.requestedPaths(), lines ({ installerPath, "/files/real.exe" }));
 }
 
@@ -534,7 +535,7 @@ TEST_F (InstallerJob, RefusedConnectionCannotStartTheDownload)
         << state().message;
     EXPECT_EQ (state().attempt, 1);
     installer->cancel();
-    EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::cancelled);
 }
 
 // The stall limit holds from the transfer's first moment: a host that never answers fails the
@@ -564,11 +565,11 @@ TEST_F (InstallerJob, StalledTransferFailsItsAttemptAndTheRetriesEndWithTheStall
 
         // The stalled attempt's text stands during the wait before the next attempt.
         ASSERT_TRUE (waitFor ([&] (auto& s) { return s.message == c.text; })) << state().message;
-        EXPECT_EQ (state().stage, dock::Installer::downloading);
+        EXPECT_EQ (state().stage, dock::Installer::Stage::downloading);
         EXPECT_EQ (state().attempt, 1);
 
         const auto end = waitForEnd();
-        EXPECT_EQ (end.stage, dock::Installer::failed);
+        EXPECT_EQ (end.stage, dock::Installer::Stage::failed);
         EXPECT_EQ (end.message, c.text);
         EXPECT_EQ (end.error, c.text);
         EXPECT_EQ (end.attempt, 3);
@@ -607,7 +608,7 @@ TEST_F (InstallerJob, HandshakeThatNeverEndsMeetsTheConnectionTimeOut)
     ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == texts::couldNotStart; })) << state().message;
     EXPECT_EQ (state().attempt, 1);
     installer->cancel();
-    EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::cancelled);
 }
 
 // Every hop of a redirect is held to the address rule: https, and the download host only.
@@ -637,7 +638,7 @@ TEST_F (InstallerJob, RedirectToPlainHttpOrAnotherHostIsNotFollowed)
         EXPECT_EQ (state().attempt, 1);
         EXPECT_EQ (host.requestCount (realPath), 0);
         installer->cancel();
-        EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
+        EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::cancelled);
         EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
     }
 }
@@ -651,7 +652,7 @@ TEST_F (InstallerJob, StagingFolderThatCannotBeWrittenIsNamedWithoutAskingTheSer
     EXPECT_EQ (state().attempt, 1);
     EXPECT_TRUE (host.requestedPaths().isEmpty());
     installer->cancel();
-    EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::cancelled);
     EXPECT_TRUE (staging().deleteFile());
 }
 
@@ -667,11 +668,11 @@ TEST_F (InstallerJob, FullStagingFolderIsNamedAsTheCause)
 
     start (requestFor (installers().signedFile));
     ASSERT_TRUE (waitFor ([] (auto& s) { return s.message == texts::noDiskSpace; })) << state().message;
-    EXPECT_EQ (state().stage, dock::Installer::downloading);
+    EXPECT_EQ (state().stage, dock::Installer::Stage::downloading);
     EXPECT_EQ (state().attempt, 1);
     EXPECT_EQ (host.requestCount (installerPath), 1);
     installer->cancel();
-    EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::cancelled);
     EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
 }
 
@@ -698,7 +699,7 @@ TEST_F (InstallerJob, FailedSaveLeavesTheUsersOwnFileInDownloadsAsItWas)
         start (requestFor (installers().signedFile));
         const auto end = waitForEnd();
 
-        EXPECT_EQ (end.stage, dock::Installer::failed);
+        EXPECT_EQ (end.stage, dock::Installer::Stage::failed);
         EXPECT_EQ (end.message, texts::couldNotSave);
         EXPECT_EQ (end.error, texts::couldNotSave);
         EXPECT_EQ (end.delivered, "");
@@ -720,7 +721,7 @@ TEST_F (InstallerJob, CancelDuringTheTransferEndsAtOnce)
     installer->cancel();
     const auto end = waitForEnd();
     EXPECT_LT (juce::Time::getMillisecondCounter() - asked, 2000u);
-    EXPECT_EQ (end.stage, dock::Installer::cancelled);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::cancelled);
     EXPECT_EQ (end.message, "Cancelled");
     EXPECT_EQ (end.error, "");
     EXPECT_EQ (end.attempt, 1);
@@ -739,7 +740,7 @@ TEST_F (InstallerJob, CancelDuringTheWaitAfterTheSecondAttemptEndsAtOnce)
     installer->cancel();
     const auto end = waitForEnd();
     EXPECT_LT (juce::Time::getMillisecondCounter() - asked, 1000u);
-    EXPECT_EQ (end.stage, dock::Installer::cancelled);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::cancelled);
     EXPECT_EQ (end.attempt, 2);
     EXPECT_EQ (host.requestCount (installerPath), 2);
 }
@@ -755,7 +756,7 @@ TEST_F (InstallerJob, CancelDuringTheSignatureCheck)
 
     start (requestFor (installers().signedFile));
     auto end = waitForEnd();
-    EXPECT_EQ (end.stage, dock::Installer::cancelled);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::cancelled);
     EXPECT_EQ (end.message, "Cancelled");
     EXPECT_TRUE (staging().getChildFile (fileName).existsAsFile());
     EXPECT_FALSE (destination.getChildFile (fileName).exists());
@@ -765,7 +766,7 @@ TEST_F (InstallerJob, CancelDuringTheSignatureCheck)
     host.serveFile (installerPath, installers().unsignedFile);
     start (requestFor (installers().unsignedFile));
     end = waitForEnd();
-    EXPECT_EQ (end.stage, dock::Installer::failed);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::failed);
     EXPECT_EQ (end.message, "This file is not from VANTO - installation stopped");
     EXPECT_FALSE (staging().getChildFile (fileName).exists());
 }
@@ -773,18 +774,18 @@ TEST_F (InstallerJob, CancelDuringTheSignatureCheck)
 TEST_F (InstallerJob, CancelWithoutAJobChangesNothing)
 {
     installer->cancel();
-    EXPECT_EQ (juce::JSON::toString (dock::getInstallStateJson (state())),
-               juce::JSON::toString (dock::getInstallStateJson (dock::Installer::State())));
+    EXPECT_EQ (juce::JSON::toString (Answers::installState (state())),
+               juce::JSON::toString (Answers::installState (dock::Installer::State())));
     EXPECT_FALSE (installer->isThreadRunning());
 
     start (requestFor (installers().signedFile));
     const auto end = waitForEnd();
     installer->cancel();
-    EXPECT_EQ (juce::JSON::toString (dock::getInstallStateJson (state())), juce::JSON::toString (dock::getInstallStateJson (end)));
+    EXPECT_EQ (juce::JSON::toString (Answers::installState (state())), juce::JSON::toString (Answers::installState (end)));
 
     // A cancelled job does not touch the next one.
     start (requestFor (installers().signedFile));
-    EXPECT_EQ (waitForEnd().stage, dock::Installer::done);
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::done);
 }
 
 TEST_F (InstallerJob, DestroyingTheWorkerMidJobLogsTheCancelledLine)
@@ -808,7 +809,7 @@ TEST_F (InstallerJob, ARevealStillQueuedWhenTheWorkerGoesIsDropped)
     installer->setRevealer ([shown] (const juce::File&) { ++*shown; });
     start (requestFor (installers().signedFile));
     ASSERT_TRUE (installer->waitForThreadToExit (60000)); // the message loop does not run: the reveal stays queued
-    ASSERT_EQ (state().stage, dock::Installer::done) << state().message;
+    ASSERT_EQ (state().stage, dock::Installer::Stage::done) << state().message;
 
     installer.reset();
     log.installer = nullptr;
@@ -829,20 +830,20 @@ TEST_F (InstallerJob, StartRefusesInItsOrder)
         juce::String error;
     };
     const Case cases[] = {
-        { "untrusted address first", [] (auto& r) { r.url = "http://127.0.0.1/x.exe"; r.fileNameSource = "/"; r.folder = juce::File(); r.kind = 0; },
+        { "untrusted address first", [] (auto& r) { r.url = "http://127.0.0.1/x.exe"; r.fileNameSource = "/"; r.folder = juce::File(); r.kind = dock::Installer::Kind::runInstaller; },
           "This download address is not from VANTO" },
         { "another host", [this] (auto& r) { r.url = "https://" + otherLoopbackName() + ":1/x.exe"; },
           "This download address is not from VANTO" },
-        { "no file name before the folder", [] (auto& r) { r.fileNameSource = "files/"; r.folder = juce::File(); r.kind = 0; },
+        { "no file name before the folder", [] (auto& r) { r.fileNameSource = "files/"; r.folder = juce::File(); r.kind = dock::Installer::Kind::runInstaller; },
           "The registry entry has no usable file name" },
         { "no folder", [] (auto& r) { r.folder = juce::File(); }, "No folder to save the download to" },
-        { "no folder for the update", [] (auto& r) { r.folder = juce::File(); r.kind = 2; }, "No folder to save the download to" },
-        { "run refused without a folder", [] (auto& r) { r.folder = juce::File(); r.kind = 0; },
+        { "no folder for the update", [] (auto& r) { r.folder = juce::File(); r.kind = dock::Installer::Kind::managerUpdate; }, "No folder to save the download to" },
+        { "run refused without a folder", [] (auto& r) { r.folder = juce::File(); r.kind = dock::Installer::Kind::runInstaller; },
           "On Windows the installer is run by hand from the Downloads folder" },
-        { "run refused", [] (auto& r) { r.kind = 0; }, "On Windows the installer is run by hand from the Downloads folder" },
+        { "run refused", [] (auto& r) { r.kind = dock::Installer::Kind::runInstaller; }, "On Windows the installer is run by hand from the Downloads folder" },
     };
 
-    const auto before = juce::JSON::toString (dock::getInstallStateJson (state()));
+    const auto before = juce::JSON::toString (Answers::installState (state()));
     for (const auto& c : cases)
     {
         auto r = good;
@@ -851,7 +852,7 @@ TEST_F (InstallerJob, StartRefusesInItsOrder)
         EXPECT_FALSE (installer->start (r, error)) << c.what;
         EXPECT_EQ (error, c.error) << c.what;
         EXPECT_FALSE (installer->isThreadRunning()) << c.what;
-        EXPECT_EQ (juce::JSON::toString (dock::getInstallStateJson (state())), before) << c.what;
+        EXPECT_EQ (juce::JSON::toString (Answers::installState (state())), before) << c.what;
     }
     EXPECT_TRUE (host.requestedPaths().isEmpty());
     EXPECT_TRUE (log.getLines().isEmpty()); // start writes no log line
@@ -862,7 +863,7 @@ TEST_F (InstallerJob, StartRefusesInItsOrder)
     ASSERT_TRUE (installer->start (good, error));
     EXPECT_EQ (error, "untouched");
     const auto s = state();
-    EXPECT_EQ (s.stage, dock::Installer::downloading);
+    EXPECT_EQ (s.stage, dock::Installer::Stage::downloading);
     EXPECT_EQ (s.message, "Starting");
     EXPECT_EQ (s.attempt, 1);
     EXPECT_EQ (s.total, good.expectedSize);
@@ -875,7 +876,7 @@ TEST_F (InstallerJob, StartRefusesInItsOrder)
     EXPECT_EQ (error, "Another installation is already running");
     EXPECT_EQ (state().product, product);
     installer->cancel();
-    EXPECT_EQ (waitForEnd().stage, dock::Installer::cancelled);
+    EXPECT_EQ (waitForEnd().stage, dock::Installer::Stage::cancelled);
 }
 
 TEST_F (InstallerJob, CancelWhileTheServerHoldsBackItsAnswer)
@@ -889,7 +890,7 @@ TEST_F (InstallerJob, CancelWhileTheServerHoldsBackItsAnswer)
 
     installer->cancel();
     const auto end = waitForEnd (10000);
-    EXPECT_EQ (end.stage, dock::Installer::cancelled);
+    EXPECT_EQ (end.stage, dock::Installer::Stage::cancelled);
     EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());
     EXPECT_FALSE (staging().getChildFile (fileName).exists());
 }
@@ -920,7 +921,7 @@ TEST_F (InstallerJob, CancelOrShutdownWhileTheHostSendsNothingEndsAtOnce)
         {
             installer->cancel();
             const auto end = waitForEnd (10000);
-            EXPECT_EQ (end.stage, dock::Installer::cancelled);
+            EXPECT_EQ (end.stage, dock::Installer::Stage::cancelled);
             EXPECT_EQ (end.attempt, 1);
         }
         EXPECT_FALSE (staging().getChildFile (fileName + ".part").exists());

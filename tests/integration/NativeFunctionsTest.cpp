@@ -1,5 +1,6 @@
 // The page's native functions through the window's own registration: looked up by name, called
 // with the page's argument shapes, answered as the JSON text the page receives.
+#include "app/Answers.h"
 #include "app/HelpLinks.h"
 #include "app/NativeFunctions.h"
 #include "services/AppInfo.h"
@@ -52,7 +53,7 @@ protected:
     void expectNothingHappened()
     {
         EXPECT_FALSE (bridge->controller->installer.isThreadRunning());
-        EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::idle);
+        EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::Stage::idle);
         EXPECT_FALSE (bridge->controller->installer.threadShouldExit());
         EXPECT_EQ (bridge->controller->uninstallPool->getNumJobs(), 0);
         EXPECT_TRUE (bridge->controller->dismissedNotices.ids.isEmpty());
@@ -180,14 +181,14 @@ TEST_F (NativeBridge, DismissNoticeRecordsTheIdAsText)
 TEST_F (NativeBridge, GetInstallStateIsTheInstallersStateObject)
 {
     EXPECT_EQ (bridge->call ("getInstallState"),
-               BridgeHarness::json (dock::getInstallStateJson (bridge->controller->installer.getState())));
+               BridgeHarness::json (Answers::installState (bridge->controller->installer.getState())));
     EXPECT_TRUE (bridge->call ("getInstallState").startsWith (R"({"stage": "idle")"));
 }
 
 TEST_F (NativeBridge, CancelWithoutAJobAnswersOkAndChangesNothing)
 {
     EXPECT_EQ (bridge->call ("cancelInstall", BridgeHarness::args (5)), R"({"ok": true})");
-    EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::idle);
+    EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::Stage::idle);
 }
 
 TEST_F (NativeBridge, SetEditorSizeAfterTheWindowIsGoneDoesNothing)

@@ -1,6 +1,7 @@
 // The program's answers to "getState" and "getInstallState" as samples for the page tests: written
 // into the build tree, loaded by tests/page and tests/webui, so the page is tested against the shape
 // the program really sends and a renamed member fails there.
+#include "app/Answers.h"
 #include "services/DataDirectory.h"
 #include "services/Installer.h"
 #include "services/KnownProducts.h"
@@ -47,7 +48,7 @@ void writeFile (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text));
 }
 
-dock::Installer::State sampleState (int stage)
+dock::Installer::State sampleState (dock::Installer::Stage stage)
 {
     dock::Installer::State state;
     state.stage = stage;
@@ -58,6 +59,20 @@ dock::Installer::State sampleState (int stage)
     state.total = -1;
     state.attempt = 1;
     return state;
+}
+
+/** The installer's own text for a stage that has one: the page shows its copy of these. */
+juce::String stageText (dock::Installer::Stage stage)
+{
+    namespace texts = dock::installerTexts;
+    using dock::Installer;
+    switch (stage)
+    {
+        case Installer::Stage::verifying: return texts::checkingDownload;
+        case Installer::Stage::checking:  return texts::checkingSignature;
+        case Installer::Stage::cancelled: return texts::cancelledText;
+        default:                   return {};
+    }
 }
 } // namespace
 
@@ -98,11 +113,20 @@ TEST (PageAnswers, GetStateOfACachedCatalogueWithInstalledCopies)
 TEST (PageAnswers, InstallStateOfEveryStage)
 {
     using dock::Installer;
-    for (const int stage : { Installer::idle, Installer::downloading, Installer::verifying, Installer::checking,
-                             Installer::installing, Installer::done, Installer::failed, Installer::cancelled })
+    for (const auto stage : { Installer::Stage::idle, Installer::Stage::downloading, Installer::Stage::verifying, Installer::Stage::checking,
+                             Installer::Stage::installing, Installer::Stage::done, Installer::Stage::failed, Installer::Stage::cancelled })
     {
-        const auto answer = BridgeHarness::json (dock::getInstallStateJson (sampleState (stage)));
+        auto state = sampleState (stage);
+        state.message = stageText (stage);
+        const auto answer = BridgeHarness::json (Answers::installState (state));
         EXPECT_EQ (juce::JSON::parse (answer)["stage"].toString(), dock::stageName (stage));
         writeAnswer ("install-state-" + dock::stageName (stage) + ".json", answer);
     }
+}
+
+TEST (PageAnswers, InstallStateOfTheManagersOwnUpdate)
+{
+    auto state = sampleState (dock::Installer::Stage::downloading);
+    state.product = dock::installerNames::managerProduct;
+    writeAnswer ("install-state-manager.json", BridgeHarness::json (Answers::installState (state)));
 }

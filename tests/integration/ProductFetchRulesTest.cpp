@@ -93,7 +93,7 @@ TEST_F (ProductFetchRulesBridge, InstallAndDownloadStartTheSameJobIntoTheDownloa
         ASSERT_TRUE (waitForJobEnd());
 
         const auto end = bridge->controller->installer.getState();
-        EXPECT_EQ (end.stage, dock::Installer::done) << end.error;
+        EXPECT_EQ (end.stage, dock::Installer::Stage::done) << end.error;
         EXPECT_EQ (end.product, "bromvex-2");
         EXPECT_EQ (end.version, "2.0.1");
         EXPECT_EQ (end.delivered, delivered.getFullPathName());
@@ -130,7 +130,7 @@ TEST_F (ProductFetchRulesBridge, ReleaseAndArtifactChoiceAndTheirRefusals)
 
     EXPECT_EQ (bridge->call ("startInstall", BridgeHarness::args ("beta-only")), R"({"ok": true, "version": "1.1.0-beta"})");
     ASSERT_TRUE (waitForJobEnd());
-    EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::done);
+    EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::Stage::done);
 }
 
 TEST_F (ProductFetchRulesBridge, TooOldManagerIsRefusedBeforeTheProductLookupButAnIncompleteOfferPasses)
@@ -161,7 +161,7 @@ TEST_F (ProductFetchRulesBridge, ASecondRequestWhileAJobRunsGetsTheInstallersTex
 
     EXPECT_EQ (bridge->call ("cancelInstall", BridgeHarness::args ("zirplon")), R"({"ok": true})");
     ASSERT_TRUE (waitForJobEnd());
-    EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::cancelled);
+    EXPECT_EQ (bridge->controller->installer.getState().stage, dock::Installer::Stage::cancelled);
     EXPECT_EQ (bridge->controller->installer.getState().product, "bromvex-2");
 }
 

@@ -75,7 +75,7 @@ protected:
         request.version = "2.1.0";
         request.url = host.url (productPath);
         request.fileNameSource = "Bromvex-2.1.0.exe";
-        request.kind = dock::Installer::downloadToFolder;
+        request.kind = dock::Installer::Kind::downloadToFolder;
         request.folder = userDownloads();
         return request;
     }
@@ -123,7 +123,7 @@ TEST_F (SelfUpdaterJob, DownloadBecomesReadyAndApplyHandsItToTheUser)
 
     ASSERT_TRUE (pumpUntilIdle()) << installer->getState().message;
     const auto state = installer->getState();
-    EXPECT_EQ (state.stage, dock::Installer::done);
+    EXPECT_EQ (state.stage, dock::Installer::Stage::done);
     EXPECT_EQ (state.message, "Update ready");
     EXPECT_TRUE (updater.isReady());
     EXPECT_FALSE (updater.isTimerRunning());
@@ -187,7 +187,7 @@ TEST_F (SelfUpdaterJob, RefusalsLeaveTheStateAsItWas)
         EXPECT_FALSE (updater.startDownload (incomplete, error));
         EXPECT_EQ (error, "No update available");
     }
-    EXPECT_EQ (installer->getState().stage, dock::Installer::idle);
+    EXPECT_EQ (installer->getState().stage, dock::Installer::Stage::idle);
 
     // The installer's own refusal comes back unchanged.
     auto foreign = offer();
@@ -238,13 +238,13 @@ TEST_F (SelfUpdaterJob, AnotherProductsStateChangesNothing)
     juce::String error;
     ASSERT_TRUE (updater.startDownload (offer(), error)) << error;
     installer->cancel();
-    ASSERT_EQ (waitForJobEnd().stage, dock::Installer::cancelled);
+    ASSERT_EQ (waitForJobEnd().stage, dock::Installer::Stage::cancelled);
 
     ASSERT_TRUE (installer->start (productRequest(), error)) << error;
     updater.poll();
     EXPECT_TRUE (updater.isBusy());
     EXPECT_TRUE (updater.isTimerRunning());
-    EXPECT_EQ (waitForJobEnd().stage, dock::Installer::done);
+    EXPECT_EQ (waitForJobEnd().stage, dock::Installer::Stage::done);
     updater.poll();
     EXPECT_TRUE (updater.isBusy());
     EXPECT_FALSE (updater.isReady());
@@ -257,7 +257,7 @@ TEST_F (SelfUpdaterJob, FailedOrCancelledJobEndsTheWatch)
     juce::String error;
     ASSERT_TRUE (updater.startDownload (offer (updateFiles().unsignedFile), error)) << error;
     ASSERT_TRUE (pumpUntilIdle());
-    EXPECT_EQ (installer->getState().stage, dock::Installer::failed);
+    EXPECT_EQ (installer->getState().stage, dock::Installer::Stage::failed);
     EXPECT_FALSE (updater.isReady());
     EXPECT_FALSE (updater.isTimerRunning());
 
@@ -266,7 +266,7 @@ TEST_F (SelfUpdaterJob, FailedOrCancelledJobEndsTheWatch)
     ASSERT_TRUE (updater.startDownload (offer(), error)) << error;
     installer->cancel();
     ASSERT_TRUE (pumpUntilIdle());
-    EXPECT_EQ (installer->getState().stage, dock::Installer::cancelled);
+    EXPECT_EQ (installer->getState().stage, dock::Installer::Stage::cancelled);
     EXPECT_FALSE (updater.isReady());
 
     EXPECT_FALSE (updater.apply (error));
@@ -278,7 +278,7 @@ TEST_F (SelfUpdaterJob, DoneJobWhoseFileVanishedIsNotReady)
     juce::String error;
     ASSERT_TRUE (updater.startDownload (offer(), error)) << error;
     const auto state = waitForJobEnd();
-    ASSERT_EQ (state.stage, dock::Installer::done);
+    ASSERT_EQ (state.stage, dock::Installer::Stage::done);
     ASSERT_TRUE (juce::File (state.delivered).deleteFile());
 
     updater.poll();

@@ -1,7 +1,7 @@
 // "getState" through the window's registration, over a catalogue fetched from the local HTTPS
 // host, real plug-in bundles in the test's home and real cache files.
 #include "app/HelpLinks.h"
-#include "app/UiState.h"
+#include "app/Answers.h"
 #include "services/AppInfo.h"
 #include "services/KnownProducts.h"
 #include "services/ReleaseIndex.h"
@@ -157,8 +157,8 @@ TEST_F (GetState, CatalogueEntriesMascotsInstallStateAndOrphans)
 TEST_F (GetState, UpdateComparesTheLowestPerFormatVersionWithTheLatest)
 {
     testenv::TempFolder temp;
-    const std::vector<dock::PluginFolder> folders { { temp / "VST3", dock::pluginFormat::vst3, dock::pluginScope::system },
-                                                    { temp / "Components", dock::pluginFormat::audioUnit, dock::pluginScope::user } };
+    const std::vector<dock::PluginFolder> folders { { temp / "VST3", dock::PluginFormat::vst3, dock::PluginScope::system },
+                                                    { temp / "Components", dock::PluginFormat::audioUnit, dock::PluginScope::user } };
     BridgeHarness::makeBundle (temp / "VST3", "Bromvex 2.vst3", bundleIdOf ("bromvex-2"), "1.3.0");
     BridgeHarness::makeBundle (temp / "Components", "Bromvex 2.component", bundleIdOf ("bromvex-2"), "1.1.0");
 
@@ -173,7 +173,7 @@ TEST_F (GetState, UpdateComparesTheLowestPerFormatVersionWithTheLatest)
     {
         SCOPED_TRACE (row.latest);
         loadCatalog (R"({"products": [{"id": "bromvex-2", "latest": {"stable": ")" + juce::String (row.latest) + R"("}}]})");
-        const auto entry = UiState::buildUiState (*bridge->controller, folders)["products"][0];
+        const auto entry = Answers::uiState (*bridge->controller, folders)["products"][0];
         EXPECT_EQ (static_cast<bool> (entry["update"]), row.update);
         EXPECT_EQ (entry["installedVersion"].toString(), row.installedVersion);
         EXPECT_EQ (BridgeHarness::json (entry["locations"][1]).upToFirstOccurrenceOf (R"(, "path")", false, false),

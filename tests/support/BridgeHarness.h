@@ -9,7 +9,6 @@
 #pragma once
 
 #include "app/ManagerController.h"
-#include "app/WebBrowserComponent8.h"
 #include "services/PluginLocation.h"
 
 #include <functional>
@@ -70,7 +69,7 @@ public:
     }
 
     std::unique_ptr<ManagerController> controller;
-    juce::WebBrowserComponent::Options options;
+    juce8::WebBrowserComponent::Options options;
 
     juce::StringArray openedUrls, openedMails, revealed;
     int quitRequests = 0;

@@ -1,5 +1,6 @@
 // The installer's pure rules: trusted addresses, file names, stage names, the state object, the
 // folders it uses and its log lines.
+#include "app/Answers.h"
 #include "platform/DownloadsFolder.h"
 #include "services/DataDirectory.h"
 #include "services/Installer.h"
@@ -134,16 +135,17 @@ TEST (InstallerRules, FileNameLettersFollowTheCLibraryAndTheCutCountsCharacters)
 TEST (InstallerRules, StageNames)
 {
     const char* const names[] = { "idle", "downloading", "verifying", "checking", "installing", "done", "failed", "cancelled" };
+    using Stage = dock::Installer::Stage;
     for (int stage = 0; stage < 8; ++stage)
-        EXPECT_EQ (dock::stageName (stage), names[stage]);
-    EXPECT_EQ (dock::stageName (-1), "idle");
-    EXPECT_EQ (dock::stageName (8), "idle");
+        EXPECT_EQ (dock::stageName (static_cast<Stage> (stage)), names[stage]);
+    EXPECT_EQ (dock::stageName (static_cast<Stage> (-1)), "idle");
+    EXPECT_EQ (dock::stageName (static_cast<Stage> (8)), "idle");
 }
 
 TEST (InstallerRules, InitialStateObject)
 {
     dock::Installer installer (dock::DownloadHost { host, 0 });
-    const auto json = dock::getInstallStateJson (installer.getState());
+    const auto json = Answers::installState (installer.getState());
     EXPECT_EQ (juce::JSON::toString (json, true),
                R"({"stage": "idle", "running": false, "product": "", "version": "", "file": "", "received": 0.0, )"
                R"("total": 0.0, "fraction": -1.0, "attempt": 0, "message": "", "error": "", "delivered": "", "exitCode": -1})");
@@ -177,11 +179,11 @@ TEST (InstallerRules, StateObjectTypesRunningAndFraction)
     for (const auto& c : cases)
     {
         dock::Installer::State state;
-        state.stage = c.stage;
+        state.stage = static_cast<dock::Installer::Stage> (c.stage); // 9: no stage of the worker's
         state.received = c.received;
         state.total = c.total;
         state.attempt = 2;
-        const auto json = dock::getInstallStateJson (state);
+        const auto json = Answers::installState (state);
         EXPECT_EQ ((bool) json["running"], c.running) << c.stage;
         EXPECT_DOUBLE_EQ ((double) json["fraction"], c.fraction) << c.stage;
         EXPECT_TRUE (json["received"].isDouble());
@@ -189,7 +191,7 @@ TEST (InstallerRules, StateObjectTypesRunningAndFraction)
         EXPECT_TRUE (json["fraction"].isDouble());
         EXPECT_TRUE (json["attempt"].isInt());
         EXPECT_TRUE (json["exitCode"].isInt());
-        EXPECT_EQ (json["stage"].toString(), dock::stageName (c.stage));
+        EXPECT_EQ (json["stage"].toString(), dock::stageName (state.stage));
     }
 }
 

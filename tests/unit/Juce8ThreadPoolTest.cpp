@@ -1,4 +1,4 @@
-#include "services/Juce8ThreadPool.h"
+#include "juce/thread_pool/ThreadPool.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-using dock::juce8::ThreadPool;
-using dock::juce8::ThreadPoolOptions;
+using juce8::ThreadPool;
+using juce8::ThreadPoolOptions;
 
 namespace
 {

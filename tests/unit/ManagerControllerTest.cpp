@@ -21,7 +21,7 @@ TEST (ManagerController, BuildsItsServicesAndLoadsDismissedNotices)
         EXPECT_EQ (controller.dismissedNotices.ids, juce::StringArray ({ "spring-sale", "v2-launch" }));
         EXPECT_FALSE (controller.installer.isThreadRunning());
         EXPECT_EQ (controller.installer.getThreadName(), "vanto-installer");
-        EXPECT_EQ (controller.installer.getState().stage, dock::Installer::idle);
+        EXPECT_EQ (controller.installer.getState().stage, dock::Installer::Stage::idle);
         EXPECT_FALSE (controller.selfUpdater.isTimerRunning());
         EXPECT_FALSE (controller.selfUpdater.isBusy());
         EXPECT_FALSE (controller.selfUpdater.isReady());

@@ -1,6 +1,7 @@
 // Rules whose result differs between Windows and Linux, each asserted as its own platform gives
 // it: the Windows build of these tests runs under Wine with the Windows C runtime and JUCE's
 // Windows file code.
+#include "platform/Platform.h"
 #include "services/AppInfo.h"
 #include "services/FileReplace.h"
 #include "services/Installer.h"
@@ -64,7 +65,7 @@ TEST (PlatformRules, PluginFolderAndBundleNamedInAnotherLetterCase)
                                        "  <key>CFBundleShortVersionString</key>\n  <string>1.0</string>\n</dict>\n</plist>\n"));
 
     // The folder as written in lower case: the same folder on Windows, none on Linux.
-    const auto found = dock::scanPluginFolders ({ { temp / "vst3", dock::pluginFormat::vst3, 0 } }, {});
+    const auto found = dock::scanPluginFolders ({ { temp / "vst3", dock::PluginFormat::vst3, dock::PluginScope::system } }, {});
     if (onWindows)
     {
         ASSERT_EQ (found.size(), 1u);

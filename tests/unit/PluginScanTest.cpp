@@ -97,8 +97,8 @@ TEST (PluginScan, PluginFoldersAreVst3PlacesWithSystemFoldersFirst)
     EXPECT_EQ (folders[2].folder, testenv::fakeHome().getChildFile (".vst3"));
     for (size_t i = 0; i < folders.size(); ++i)
     {
-        EXPECT_EQ (folders[i].format, dock::pluginFormat::vst3);
-        EXPECT_EQ (folders[i].scope, i < 2 ? dock::pluginScope::system : dock::pluginScope::user);
+        EXPECT_EQ (folders[i].format, dock::PluginFormat::vst3);
+        EXPECT_EQ (folders[i].scope, i < 2 ? dock::PluginScope::system : dock::PluginScope::user);
     }
 }
 
@@ -170,7 +170,7 @@ TEST (PluginScan, BundleFilesHoldingOnlyAByteOrderMarkReadAsNothing)
     juce::String name, version, classId, vendor;
     EXPECT_FALSE (dock::readModuleInfo (bundle, name, version, classId, vendor));
     dock::PluginLocation location;
-    EXPECT_FALSE (dock::readPluginBundle (bundle, dock::pluginFormat::vst3, 0, location));
+    EXPECT_FALSE (dock::readPluginBundle (bundle, dock::PluginFormat::vst3, dock::PluginScope::system, location));
 }
 
 TEST (PluginScan, PlistInUtf16IsRead)
@@ -443,7 +443,7 @@ TEST (PluginScan, BinaryJunkInBundleFilesIsNeverACrash)
         ASSERT_TRUE (bundle.getChildFile ("Contents/Resources/moduleinfo.json").replaceWithData (junk.getData(), junk.getSize()));
 
         dock::PluginLocation location;
-        dock::readPluginBundle (bundle, 0, 0, location); // any answer, as long as it answers
+        dock::readPluginBundle (bundle, dock::PluginFormat::vst3, dock::PluginScope::system, location); // any answer, as long as it answers
     }
 }
 
@@ -456,15 +456,15 @@ TEST (PluginScan, ModuleInfoNamingTheMakerMakesTheIdentifier)
     const auto bundle = makeBundle (temp.folder, "Whatever.vst3", {}, moduleInfoWith ("Bromvex 2", "2.0.1", "VANTO", ""));
 
     dock::PluginLocation location;
-    ASSERT_TRUE (dock::readPluginBundle (bundle, dock::pluginFormat::vst3, dock::pluginScope::user, location));
+    ASSERT_TRUE (dock::readPluginBundle (bundle, dock::PluginFormat::vst3, dock::PluginScope::user, location));
     EXPECT_EQ (location.bundleId, prefix + "bromvex2");
     EXPECT_EQ (location.bundleId, dock::knownProducts()[0].bundleId);
     EXPECT_EQ (location.name, "Bromvex 2");
     EXPECT_EQ (location.version, "2.0.1");
     EXPECT_EQ (location.classId, "");
     EXPECT_EQ (location.path, bundle);
-    EXPECT_EQ (location.format, dock::pluginFormat::vst3);
-    EXPECT_EQ (location.scope, dock::pluginScope::user);
+    EXPECT_EQ (location.format, dock::PluginFormat::vst3);
+    EXPECT_EQ (location.scope, dock::PluginScope::user);
 }
 
 TEST (PluginScan, VendorInAnotherCaseMakesNoIdentifier)
@@ -474,13 +474,13 @@ TEST (PluginScan, VendorInAnotherCaseMakesNoIdentifier)
     const auto withoutClass = makeBundle (temp.folder, "Bromvex X.vst3", {}, moduleInfoWith ("Bromvex 2", "2.0", "Vanto", ""));
 
     dock::PluginLocation location;
-    ASSERT_TRUE (dock::readPluginBundle (withClass, 0, 0, location));
+    ASSERT_TRUE (dock::readPluginBundle (withClass, dock::PluginFormat::vst3, dock::PluginScope::system, location));
     EXPECT_EQ (location.bundleId, "");
     EXPECT_EQ (location.classId, "CID1");
-    EXPECT_FALSE (dock::readPluginBundle (withoutClass, 0, 0, location));
+    EXPECT_FALSE (dock::readPluginBundle (withoutClass, dock::PluginFormat::vst3, dock::PluginScope::system, location));
 
-    EXPECT_TRUE (dock::scanPluginFolders ({ { temp.folder, 0, 0 } }, dock::knownBundleIds()).empty());
-    EXPECT_TRUE (dock::scanPluginFolders ({ { temp.folder, 0, 0 } }, {}).empty());
+    EXPECT_TRUE (dock::scanPluginFolders ({ { temp.folder, dock::PluginFormat::vst3, dock::PluginScope::system } }, dock::knownBundleIds()).empty());
+    EXPECT_TRUE (dock::scanPluginFolders ({ { temp.folder, dock::PluginFormat::vst3, dock::PluginScope::system } }, {}).empty());
 }
 
 TEST (PluginScan, OnlyAClassIdCountsWithTheFolderName)
@@ -489,13 +489,13 @@ TEST (PluginScan, OnlyAClassIdCountsWithTheFolderName)
     const auto bundle = makeBundle (temp.folder, "Bromvex 2.vst3", {}, R"({"Classes": [{"CID": "5A1B"}]})");
 
     dock::PluginLocation location;
-    ASSERT_TRUE (dock::readPluginBundle (bundle, 0, 1, location));
+    ASSERT_TRUE (dock::readPluginBundle (bundle, dock::PluginFormat::vst3, dock::PluginScope::user, location));
     EXPECT_EQ (location.classId, "5A1B");
     EXPECT_EQ (location.name, "Bromvex 2");
     EXPECT_EQ (location.bundleId, "");
     EXPECT_EQ (location.version, "");
 
-    EXPECT_TRUE (dock::scanPluginFolders ({ { temp.folder, 0, 0 } }, dock::knownBundleIds()).empty());
+    EXPECT_TRUE (dock::scanPluginFolders ({ { temp.folder, dock::PluginFormat::vst3, dock::PluginScope::system } }, dock::knownBundleIds()).empty());
 }
 
 TEST (PluginScan, BundleNamedInBytesThatAreNotUtf8IsPassedOver)
@@ -516,7 +516,7 @@ TEST (PluginScan, BundleNamedInBytesThatAreNotUtf8IsPassedOver)
     std::sort (names.begin(), names.end());
     EXPECT_EQ (names, std::vector<std::string> ({ "Upper.VST3", "Zirplon.vst3" }));
 
-    const auto found = dock::scanPluginFolders ({ { temp / "VST3", 0, 0 } }, {});
+    const auto found = dock::scanPluginFolders ({ { temp / "VST3", dock::PluginFormat::vst3, dock::PluginScope::system } }, {});
     juce::StringArray ids;
     for (const auto& location : found)
         ids.add (location.bundleId);
@@ -534,7 +534,7 @@ TEST (PluginScan, FolderNameOutsideAsciiGivesTheName)
     const auto name = juce::String::fromUTF8 ("Br\xc3\xb6mvex \xe2\x80\x93 Test.v2");
     makeBundle (temp / "VST3", name + ".vst3", plistWith (prefix + "zirplon", "1.0"), {});
 
-    const auto found = dock::scanPluginFolders ({ { temp / "VST3", 0, 0 } }, {});
+    const auto found = dock::scanPluginFolders ({ { temp / "VST3", dock::PluginFormat::vst3, dock::PluginScope::system } }, {});
     ASSERT_EQ (found.size(), 1u);
     EXPECT_EQ (found[0].name, name); // cut before the last dot only
     EXPECT_EQ (found[0].path.getFileName(), name + ".vst3");
@@ -548,12 +548,12 @@ TEST (PluginScan, BundleWithoutIdentifierOrClassLeavesTheRecordAlone)
 
     dock::PluginLocation location;
     location.name = "untouched";
-    location.scope = 7;
-    EXPECT_FALSE (dock::readPluginBundle (bundle, 0, 0, location));
-    EXPECT_FALSE (dock::readPluginBundle (empty, 0, 0, location));
-    EXPECT_FALSE (dock::readPluginBundle (temp / "Missing.vst3", 0, 0, location));
+    location.scope = static_cast<dock::PluginScope> (7); // no scope the platform names
+    EXPECT_FALSE (dock::readPluginBundle (bundle, dock::PluginFormat::vst3, dock::PluginScope::system, location));
+    EXPECT_FALSE (dock::readPluginBundle (empty, dock::PluginFormat::vst3, dock::PluginScope::system, location));
+    EXPECT_FALSE (dock::readPluginBundle (temp / "Missing.vst3", dock::PluginFormat::vst3, dock::PluginScope::system, location));
     EXPECT_EQ (location.name, "untouched");
-    EXPECT_EQ (location.scope, 7);
+    EXPECT_EQ (location.scope, static_cast<dock::PluginScope> (7));
 }
 
 TEST (PluginScan, PlistWinsOverModuleInfoAndNamesComeFromModuleInfo)
@@ -591,7 +591,7 @@ TEST (PluginScan, PlistWinsOverModuleInfoAndNamesComeFromModuleInfo)
         TempFolder temp;
         const auto bundle = makeBundle (temp.folder, "Folder Name.vst3", c.plist, c.moduleInfo);
         dock::PluginLocation location;
-        ASSERT_TRUE (dock::readPluginBundle (bundle, 0, 0, location)) << c.what;
+        ASSERT_TRUE (dock::readPluginBundle (bundle, dock::PluginFormat::vst3, dock::PluginScope::system, location)) << c.what;
         EXPECT_EQ (location.bundleId, c.bundleId) << c.what;
         EXPECT_EQ (location.name, c.name) << c.what;
         EXPECT_EQ (location.version, c.version) << c.what;
@@ -615,7 +615,7 @@ TEST (PluginScan, MissingFoldersGiveNothing)
 {
     TempFolder temp;
     writeFile (temp / "file-not-folder", "x");
-    EXPECT_TRUE (dock::scanPluginFolders ({ { temp / "missing", 0, 0 }, { temp / "file-not-folder", 0, 1 } }, {}).empty());
+    EXPECT_TRUE (dock::scanPluginFolders ({ { temp / "missing", dock::PluginFormat::vst3, dock::PluginScope::system }, { temp / "file-not-folder", dock::PluginFormat::vst3, dock::PluginScope::user } }, {}).empty());
     EXPECT_TRUE (dock::scanInstalledPlugins ({}, dock::knownBundleIds()).empty());
 }
 
@@ -633,14 +633,14 @@ TEST (PluginScan, OnlyBundleFoldersDirectlyInsideMatchingThePatternAreFound)
     makeBundle (vst3.getChildFile ("Deeper.vst3"), "Inner.vst3", plist, {}); // Deeper.vst3 itself has no files
     writeFile (vst3.getChildFile ("File.vst3"), plist);
 
-    auto names = pathsOf (dock::scanPluginFolders ({ { vst3, dock::pluginFormat::vst3, 0 } }, {}));
+    auto names = pathsOf (dock::scanPluginFolders ({ { vst3, dock::PluginFormat::vst3, dock::PluginScope::system } }, {}));
     names.sort (false);
     // JUCE's directory listing matches the pattern without regard to case here, as on Windows.
     EXPECT_EQ (names, juce::StringArray (".Hidden.vst3", "Upper.VST3", "Zirplon.vst3"));
 
-    names = pathsOf (dock::scanPluginFolders ({ { vst3, dock::pluginFormat::audioUnit, 0 } }, {}));
+    names = pathsOf (dock::scanPluginFolders ({ { vst3, dock::PluginFormat::audioUnit, dock::PluginScope::system } }, {}));
     EXPECT_EQ (names, juce::StringArray ("Zirplon.component"));
-    names = pathsOf (dock::scanPluginFolders ({ { vst3, 5, 0 } }, {}));
+    names = pathsOf (dock::scanPluginFolders ({ { vst3, static_cast<dock::PluginFormat> (5), dock::PluginScope::system } }, {}));
     EXPECT_EQ (names, juce::StringArray ("Zirplon.component")) << "any other format scans for AU bundles";
 }
 
@@ -657,7 +657,7 @@ TEST (PluginScan, SymbolicLinksToBundlesAreFoundByTheirLinkPath)
     ASSERT_TRUE ((temp / "nowhere").createSymbolicLink (vst3.getChildFile ("Dangling.vst3"), false));
     ASSERT_TRUE (vst3.getChildFile ("Loop.vst3").createSymbolicLink (vst3.getChildFile ("Loop.vst3"), false));
 
-    const auto found = dock::scanPluginFolders ({ { vst3, 0, 1 } }, {});
+    const auto found = dock::scanPluginFolders ({ { vst3, dock::PluginFormat::vst3, dock::PluginScope::user } }, {});
     ASSERT_EQ (found.size(), 1u);
     EXPECT_EQ (found[0].path, vst3.getChildFile ("Linked.vst3"));
     EXPECT_TRUE (found[0].path.isSymbolicLink());
@@ -673,7 +673,7 @@ TEST (PluginScan, WantedIdentifiersSelectExactlyOrByTheMakersPrefix)
     makeBundle (vst3, "C.vst3", plistWith (prefix + "other", "1.0"), {});
     makeBundle (vst3, "D.vst3", plistWith ("com.someone.zirplon", "1.0"), {});
     makeBundle (vst3, "E.vst3", plistWith (prefix.toUpperCase() + "zirplon", "1.0"), {});
-    const std::vector<dock::PluginFolder> folders { { vst3, 0, 0 } };
+    const std::vector<dock::PluginFolder> folders { { vst3, dock::PluginFormat::vst3, dock::PluginScope::system } };
 
     auto names = pathsOf (dock::scanPluginFolders (folders, {}));
     names.sort (false);
@@ -693,7 +693,7 @@ TEST (PluginScan, ScanningWritesNothing)
     makeBundle (vst3, "C.vst3", {}, moduleInfoWith ("Bromvex 2", "2.0", "VANTO", ""));
     const auto before = treeOf (temp.folder);
 
-    EXPECT_EQ (dock::scanInstalledPlugins ({ { vst3, 0, 0 }, { vst3, 1, 1 } }, dock::knownBundleIds()).size(), 2u);
+    EXPECT_EQ (dock::scanInstalledPlugins ({ { vst3, dock::PluginFormat::vst3, dock::PluginScope::system }, { vst3, dock::PluginFormat::audioUnit, dock::PluginScope::user } }, dock::knownBundleIds()).size(), 2u);
     EXPECT_EQ (treeOf (temp.folder), before);
 }
 
@@ -703,7 +703,7 @@ TEST (PluginScan, ConcurrentScansAgree)
     const auto vst3 = temp / "VST3";
     for (int i = 0; i < 10; ++i)
         makeBundle (vst3, "P" + juce::String (i) + ".vst3", plistWith (prefix + "zirplon", juce::String (i)), {});
-    const std::vector<dock::PluginFolder> folders { { vst3, 0, 0 } };
+    const std::vector<dock::PluginFolder> folders { { vst3, dock::PluginFormat::vst3, dock::PluginScope::system } };
 
     size_t counts[4] {};
     std::vector<std::thread> threads;
@@ -727,14 +727,14 @@ TEST (PluginScan, GroupsStandInFirstSeenOrderWithTheFirstCopysName)
     makeBundle (user, "Zirplon Copy.vst3", plistWith (prefix + "zirplon", "1.1"), moduleInfoWith ("Zirplon (user)", "", "", ""));
     makeBundle (user, "Stranger.vst3", plistWith ("com.someone.else", "1.0"), {});
 
-    const auto groups = dock::scanInstalledPlugins ({ { system, 0, dock::pluginScope::system }, { user, 0, dock::pluginScope::user } },
+    const auto groups = dock::scanInstalledPlugins ({ { system, dock::PluginFormat::vst3, dock::PluginScope::system }, { user, dock::PluginFormat::vst3, dock::PluginScope::user } },
                                                     dock::knownBundleIds());
     ASSERT_EQ (groups.size(), 2u);
     EXPECT_EQ (groups[0].bundleId, prefix + "zirplon");
     EXPECT_EQ (groups[0].name, "Zirplon");
     ASSERT_EQ (groups[0].locations.size(), 2u);
-    EXPECT_EQ (groups[0].locations[0].scope, dock::pluginScope::system);
-    EXPECT_EQ (groups[0].locations[1].scope, dock::pluginScope::user);
+    EXPECT_EQ (groups[0].locations[0].scope, dock::PluginScope::system);
+    EXPECT_EQ (groups[0].locations[1].scope, dock::PluginScope::user);
     EXPECT_EQ (groups[0].locations[1].name, "Zirplon (user)");
     EXPECT_EQ (groups[0].locations[1].path, user.getChildFile ("Zirplon Copy.vst3"));
     EXPECT_EQ (groups[1].bundleId, prefix + "bromvex2");
@@ -744,7 +744,7 @@ TEST (PluginScan, GroupsStandInFirstSeenOrderWithTheFirstCopysName)
 
 namespace
 {
-dock::PluginGroup groupOf (std::initializer_list<std::pair<int, const char*>> copies)
+dock::PluginGroup groupOf (std::initializer_list<std::pair<dock::PluginFormat, const char*>> copies)
 {
     dock::PluginGroup group;
     group.bundleId = prefix + "zirplon";
@@ -770,7 +770,8 @@ TEST (PluginScan, GroupRules)
         const char* highest;
         const char* forUpdate;
     };
-    const int vst3 = dock::pluginFormat::vst3, au = dock::pluginFormat::audioUnit;
+    const auto vst3 = dock::PluginFormat::vst3, au = dock::PluginFormat::audioUnit;
+    const auto other = static_cast<dock::PluginFormat> (5); // no format the platform names
     const Case cases[] = {
         { "1.0 and 1.0.0 in one format", groupOf ({ { vst3, "1.0" }, { vst3, "1.0.0" } }), true, true, "1.0", "1.0" },
         { "VST3 1.2 and AU 1.0", groupOf ({ { vst3, "1.2" }, { au, "1.0" } }), false, false, "1.2", "1.0" },
@@ -784,7 +785,7 @@ TEST (PluginScan, GroupRules)
         { "AU without version passed over", groupOf ({ { vst3, "1.5" }, { au, "" } }), false, false, "1.5", "1.5" },
         { "lowest per-format highest", groupOf ({ { vst3, "1.0" }, { vst3, "3.0" }, { au, "2.0" } }), true, true, "3.0", "2.0" },
         { "tie keeps the VST3 text", groupOf ({ { au, "1.0.0" }, { vst3, "1.0" } }), false, false, "1.0.0", "1.0" },
-        { "other format codes only count for the first two rules", groupOf ({ { 5, "9.0" }, { 5, "8.0" } }), true, true, "9.0", "" },
+        { "other format codes only count for the first two rules", groupOf ({ { other, "9.0" }, { other, "8.0" } }), true, true, "9.0", "" },
         { "conflict among three copies", groupOf ({ { vst3, "1.0" }, { au, "1.0" }, { au, "1.1" } }), true, true, "1.1", "1.0" },
     };
 
@@ -804,7 +805,7 @@ TEST (PluginScan, GroupRulesOnScannedCopies)
     makeBundle (system, "Zirplon.vst3", plistWith (prefix + "zirplon", "1.0"), {});
     makeBundle (user, "Zirplon.vst3", plistWith (prefix + "zirplon", " 1.0.0 "), {});
 
-    const auto groups = dock::scanInstalledPlugins ({ { system, 0, 0 }, { user, 0, 1 } }, dock::knownBundleIds());
+    const auto groups = dock::scanInstalledPlugins ({ { system, dock::PluginFormat::vst3, dock::PluginScope::system }, { user, dock::PluginFormat::vst3, dock::PluginScope::user } }, dock::knownBundleIds());
     ASSERT_EQ (groups.size(), 1u);
     EXPECT_TRUE (dock::hasDuplicateFormat (groups[0]));
     EXPECT_TRUE (dock::hasVersionConflict (groups[0]));

@@ -18,7 +18,7 @@ void writeText (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text));
 }
 
-juce::String textOf (const juce::WebBrowserComponent::Resource& resource)
+juce::String textOf (const juce8::WebBrowserComponent::Resource& resource)
 {
     return juce::String::fromUTF8 (reinterpret_cast<const char*> (resource.data.data()), (int) resource.data.size());
 }

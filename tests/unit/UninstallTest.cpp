@@ -56,8 +56,8 @@ struct Sandbox
 
     std::vector<dock::PluginFolder> folders() const
     {
-        return { { systemFolder, dock::pluginFormat::vst3, dock::pluginScope::system },
-                 { userFolder, dock::pluginFormat::vst3, dock::pluginScope::user } };
+        return { { systemFolder, dock::PluginFormat::vst3, dock::PluginScope::system },
+                 { userFolder, dock::PluginFormat::vst3, dock::PluginScope::user } };
     }
 
     juce::File systemCopy (const juce::String& name = "Bromvex 2.vst3") const { return makeBundle (systemFolder.getChildFile (name), bromvexId()); }

@@ -29,7 +29,7 @@ TEST (UpdateStatus, Table)
     struct Row
     {
         dock::AppUpdateInfo offer;
-        int status;
+        dock::UpdateStatus status;
         const char* why;
     };
 
@@ -40,20 +40,21 @@ TEST (UpdateStatus, Table)
     auto noDigestRequired = offer ("9.0", "5.0");
     noDigestRequired.sha256 = {};
 
+    using S = dock::UpdateStatus;
     const Row rows[] = {
-        { offer ("1.0.1"), 2, "a newer version" },
-        { offer ("1.0"), 1, "1.0 equals 1.0.0" },
-        { offer ("1.0.0"), 1, "the same version" },
-        { offer ("0.9"), 1, "an older offer" },
-        { offer ("1.2", "1.1"), 3, "below the minimum supported version" },
-        { offer ("1.2", "1.0"), 2, "at the minimum supported version" },
-        { offer ("1.0.0", "1.0.1"), 3, "required even when the offer is not newer" },
-        { offer ("1.0.1", ""), 2, "an empty minimum is never compared" },
-        { noDigest, 0, "no digest" },
-        { noAddress, 0, "no address" },
-        { offer (""), 0, "no version" },
-        { noDigestRequired, 0, "no digest, whatever its versions" },
-        { dock::AppUpdateInfo(), 0, "no offer" },
+        { offer ("1.0.1"), S::available, "a newer version" },
+        { offer ("1.0"), S::upToDate, "1.0 equals 1.0.0" },
+        { offer ("1.0.0"), S::upToDate, "the same version" },
+        { offer ("0.9"), S::upToDate, "an older offer" },
+        { offer ("1.2", "1.1"), S::required, "below the minimum supported version" },
+        { offer ("1.2", "1.0"), S::available, "at the minimum supported version" },
+        { offer ("1.0.0", "1.0.1"), S::required, "required even when the offer is not newer" },
+        { offer ("1.0.1", ""), S::available, "an empty minimum is never compared" },
+        { noDigest, S::unknown, "no digest" },
+        { noAddress, S::unknown, "no address" },
+        { offer (""), S::unknown, "no version" },
+        { noDigestRequired, S::unknown, "no digest, whatever its versions" },
+        { dock::AppUpdateInfo(), S::unknown, "no offer" },
     };
 
     for (const auto& row : rows)
@@ -212,7 +213,7 @@ TEST (SelfUpdater, RefusalsBeforeAnyDownload)
         EXPECT_FALSE (updater.startDownload (incomplete, error));
         EXPECT_EQ (error, "No update available");
     }
-    EXPECT_EQ (installer.getState().stage, dock::Installer::idle);
+    EXPECT_EQ (installer.getState().stage, dock::Installer::Stage::idle);
 
     // The installer's own refusal comes back unchanged and nothing is watched.
     EXPECT_FALSE (updater.startDownload (offer ("1.1.0"), error));

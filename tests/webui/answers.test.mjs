@@ -3,6 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { sample } from "../page/answers.mjs";
+import { BANNERS, MASCOTS, cacheAddress, isManagerJob, jobText } from "../../WebUI/page/rules.js";
 
 const STAGES = ["idle", "downloading", "verifying", "checking", "installing", "done", "failed", "cancelled"];
 const RUNNING = ["downloading", "verifying", "checking", "installing"];
@@ -51,4 +52,26 @@ test("getState: the members the page reads", () => {
   assert.equal(beta.installedVersion, null);
   for (const location of installed.locations) assertTypes(location, { format: "string", scope: "string", version: "string" }, "location");
   assert.ok(installed.locations.length > 0);
+});
+
+// The values the program and the page share (WebUI/page/host-contract.json) as the program sends them.
+const ROOT = "https://juce.backend/";
+
+test("getState: the mascot and banner addresses lie in the page's own cache folders", () => {
+  const state = sample("ui-state.json");
+  const [installed] = state.products;
+  for (const [address, folder] of [[installed.mascot, MASCOTS], [installed.mascotModule, MASCOTS], [state.notice.image, BANNERS]]) {
+    assert.ok(address.startsWith(folder), `${address} in ${folder}`);
+    assert.equal(cacheAddress(address, folder, ROOT), address);
+  }
+});
+
+test("getInstallState: the page shows the installer's own text of a stage, and knows the manager's job", () => {
+  for (const stage of ["verifying", "checking", "cancelled"]) {
+    const state = sample(`install-state-${stage}.json`);
+    assert.notEqual(state.message, "", stage);
+    assert.equal(jobText(state), state.message, stage);
+  }
+  assert.ok(isManagerJob(sample("install-state-manager.json")));
+  assert.ok(!isManagerJob(sample("install-state-downloading.json")));
 });

@@ -78,7 +78,7 @@ test("no import circle among the page's modules", async () => {
   assert.equal(findCircle(graph), null);
 });
 
-test("the page's rules import nothing: no elements, no native calls", async () => {
+test("the page's rules import nothing but the values they share with the program: no elements, no native calls", async () => {
   const graph = await importGraph();
-  assert.deepEqual(graph.get("page/rules.js"), []);
+  assert.deepEqual(graph.get("page/rules.js"), ["page/host-contract.json"]);
 });

@@ -1,9 +1,11 @@
-// Part of the JUCE 8 web-view stand-in (see WebBrowserComponent8.h).
-#include "app/WebBrowserComponent8GLibPump.h"
+// Part of the JUCE 8 web-view stand-in (WebBrowserComponent.h), Linux back end.
+#include "juce/web_browser/linux/GLibPump.h"
 
 #include <glib.h>
 #include <poll.h>
 
+namespace juce8
+{
 namespace
 {
 // Bounds one pass so a flood of GLib work cannot starve JUCE's own messages; the rest runs next pass.
@@ -21,7 +23,7 @@ std::map<int, short> descriptorsOf (const std::vector<GPollFD>& records, int cou
 }
 } // namespace
 
-WebBrowserComponent8GLibPump::WebBrowserComponent8GLibPump()
+GLibPump::GLibPump()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -32,7 +34,7 @@ WebBrowserComponent8GLibPump::WebBrowserComponent8GLibPump()
         juce::LinuxEventLoop::registerFdCallback ((int) wakeTimer.handle(), [this] (int) { iterate(); }, POLLIN);
 }
 
-WebBrowserComponent8GLibPump::~WebBrowserComponent8GLibPump()
+GLibPump::~GLibPump()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -46,7 +48,7 @@ WebBrowserComponent8GLibPump::~WebBrowserComponent8GLibPump()
         g_main_context_release (g_main_context_default());
 }
 
-void WebBrowserComponent8GLibPump::iterate()
+void GLibPump::iterate()
 {
     if (! ownsContext)
         return;
@@ -86,12 +88,12 @@ void WebBrowserComponent8GLibPump::iterate()
     scheduleTimeout (moreWork ? 0 : timeoutMs);
 }
 
-void WebBrowserComponent8GLibPump::timerCallback()
+void GLibPump::timerCallback()
 {
     iterate();
 }
 
-void WebBrowserComponent8GLibPump::watchDescriptors (const std::map<int, short>& wanted)
+void GLibPump::watchDescriptors (const std::map<int, short>& wanted)
 {
     for (auto it = watched.begin(); it != watched.end();)
     {
@@ -117,7 +119,7 @@ void WebBrowserComponent8GLibPump::watchDescriptors (const std::map<int, short>&
     }
 }
 
-void WebBrowserComponent8GLibPump::scheduleTimeout (int timeoutMs)
+void GLibPump::scheduleTimeout (int timeoutMs)
 {
     if (! wakeTimer.isValid())
     {
@@ -138,10 +140,11 @@ void WebBrowserComponent8GLibPump::scheduleTimeout (int timeoutMs)
     wakeTimerArmed = timeoutMs >= 0;
 }
 
-void WebBrowserComponent8GLibPump::stopWatching()
+void GLibPump::stopWatching()
 {
     for (const auto& entry : watched)
         juce::LinuxEventLoop::unregisterFdCallback (entry.first);
 
     watched.clear();
 }
+} // namespace juce8

@@ -1,25 +1,20 @@
-// Stand-in for JUCE 8's juce::ThreadPool and juce::ThreadPoolOptions, which JUCE 7.0.5 lacks
-// (its pool threads are all called "Pool"). Callers write juce8::ThreadPool and
-// juce8::ThreadPoolOptions; built against JUCE 8, juce8 is simply another name for juce, so this
-// file can then be deleted without touching a caller. Only the parts the services use are here.
+// Stands in for JUCE 8's juce::ThreadPool and juce::ThreadPoolOptions (juce_core), which Debian's
+// JUCE 7.0.5 lacks: its pool takes no options and names every thread "Pool", where each of the
+// services' workers is one thread with a name of its own ("vanto-registry", "vanto-uninstall").
+// Only what the services use is here, as juce8::ThreadPool and juce8::ThreadPoolOptions; callers
+// include services/JuceCore.h, which brings it in.
+//
+// To remove on a move to JUCE 8: delete this folder and its library in juce/CMakeLists.txt.
+// services/JuceCore.h then makes juce8 another name for juce, so no caller changes.
 #pragma once
 
-#include "services/JuceCore.h"
+#include <juce_core/juce_core.h>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-#if JUCE_MAJOR_VERSION >= 8
-
-namespace dock
-{
-namespace juce8 = ::juce;
-}
-
-#else
-
-namespace dock::juce8
+namespace juce8
 {
 /** JUCE 8's pool options: how many threads, their name, stack size and priority. */
 struct ThreadPoolOptions
@@ -75,6 +70,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ThreadPool)
 };
-} // namespace dock::juce8
-
-#endif
+} // namespace juce8

@@ -1,11 +1,11 @@
-#include "services/Juce8ThreadPool.h"
+#include "juce/thread_pool/ThreadPool.h"
 
-#if JUCE_MAJOR_VERSION < 8
+#include <juce_events/juce_events.h> // DeletedAtShutdown
 
 #include <algorithm>
 #include <deque>
 
-namespace dock::juce8
+namespace juce8
 {
 namespace
 {
@@ -248,6 +248,4 @@ void ThreadPool::stopThreads()
 
     workers.clear();
 }
-} // namespace dock::juce8
-
-#endif
+} // namespace juce8

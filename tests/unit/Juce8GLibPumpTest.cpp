@@ -1,6 +1,6 @@
 // The web view's GLib pump on JUCE's message loop, without a web view: GLib's work has to run
 // although nothing but GLib itself wakes the loop (no window, so no JUCE timers either).
-#include "app/WebBrowserComponent8GLibPump.h"
+#include "juce/web_browser/linux/GLibPump.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <glib.h>
@@ -47,9 +47,9 @@ const SourceCase sourceCases[] = {
 };
 } // namespace
 
-TEST (WebBrowserComponent8GLibPump, SourcesAnotherThreadAddsWhileTheLoopSleepsAreDispatched)
+TEST (Juce8GLibPump, SourcesAnotherThreadAddsWhileTheLoopSleepsAreDispatched)
 {
-    juce::SharedResourcePointer<WebBrowserComponent8GLibPump> pump;
+    juce::SharedResourcePointer<juce8::GLibPump> pump;
     pump->iterate();
 
     for (const auto& source : sourceCases)
@@ -70,9 +70,9 @@ TEST (WebBrowserComponent8GLibPump, SourcesAnotherThreadAddsWhileTheLoopSleepsAr
     }
 }
 
-TEST (WebBrowserComponent8GLibPump, ATimeoutAddedOnTheMessageThreadDuringGLibsWorkFires)
+TEST (Juce8GLibPump, ATimeoutAddedOnTheMessageThreadDuringGLibsWorkFires)
 {
-    juce::SharedResourcePointer<WebBrowserComponent8GLibPump> pump;
+    juce::SharedResourcePointer<juce8::GLibPump> pump;
     Ticks ticks;
 
     // As WebKit's callbacks do: GLib work that schedules more GLib work for later.

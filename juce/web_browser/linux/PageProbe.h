@@ -1,4 +1,5 @@
-// Part of the JUCE 8 web-view stand-in, Linux back end, test and demo builds only.
+// Part of the JUCE 8 web-view stand-in (WebBrowserComponent.h), Linux back end: test and demo
+// builds only.
 //
 // Lets an end-to-end test read and drive the page of the real program: when the environment
 // variable PLUGDOCK_PAGE_PROBE names a folder, every file "NAME.js" that appears there is run as
@@ -12,19 +13,22 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 
-class WebBrowserComponent8PageProbe
+namespace juce8
+{
+class PageProbe
 {
 public:
     /** A probe on the view when the build has it and the environment asks for it, else null. */
-    static std::unique_ptr<WebBrowserComponent8PageProbe> createIfRequested (WebKitWebView* view);
+    static std::unique_ptr<PageProbe> createIfRequested (WebKitWebView* view);
 
-    ~WebBrowserComponent8PageProbe();
+    ~PageProbe();
 
-    WebBrowserComponent8PageProbe (const WebBrowserComponent8PageProbe&) = delete;
-    WebBrowserComponent8PageProbe& operator= (const WebBrowserComponent8PageProbe&) = delete;
+    PageProbe (const PageProbe&) = delete;
+    PageProbe& operator= (const PageProbe&) = delete;
 
 private:
     struct Watch;
-    explicit WebBrowserComponent8PageProbe (std::unique_ptr<Watch>);
+    explicit PageProbe (std::unique_ptr<Watch>);
     std::unique_ptr<Watch> watch;
 };
+} // namespace juce8

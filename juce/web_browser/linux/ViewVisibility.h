@@ -1,10 +1,12 @@
-// Part of the JUCE 8 web-view stand-in, Linux back end.
+// Part of the JUCE 8 web-view stand-in (WebBrowserComponent.h), Linux back end.
 #pragma once
 
-#include "app/JuceGui.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 
 typedef struct _GtkWidget GtkWidget;
 
+namespace juce8
+{
 /** Tells WebKit when the window that holds the web view is minimised or hidden, and when it shows
     again, so that the page's visibility (document.visibilityState) follows and a hidden page stops
     painting.
@@ -14,13 +16,13 @@ typedef struct _GtkWidget GtkWidget;
     around it; JUCE's X11 peer does not report an iconified window either. So the top-level window
     is watched on GDK's own X connection (map, unmap and window-manager state), and the view is
     unmapped while the window does not show (gtk_widget_set_child_visible, which keeps its size). */
-class WebBrowserComponent8Visibility final : private juce::ComponentMovementWatcher
+class ViewVisibility final : private juce::ComponentMovementWatcher
 {
 public:
     /** Watches the top-level window of `owner` (the one it is on now and any it moves to) for the
         view, which must outlive this object. On the message thread. */
-    WebBrowserComponent8Visibility (juce::Component& owner, GtkWidget* view);
-    ~WebBrowserComponent8Visibility() override;
+    ViewVisibility (juce::Component& owner, GtkWidget* view);
+    ~ViewVisibility() override;
 
 private:
     void componentMovedOrResized (bool, bool) override {}
@@ -40,5 +42,6 @@ private:
     bool mapped = false;
     bool viewShown = true;
 
-    JUCE_DECLARE_NON_COPYABLE (WebBrowserComponent8Visibility)
+    JUCE_DECLARE_NON_COPYABLE (ViewVisibility)
 };
+} // namespace juce8

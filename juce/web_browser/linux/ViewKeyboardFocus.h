@@ -1,10 +1,12 @@
-// Part of the JUCE 8 web-view stand-in, Linux back end.
+// Part of the JUCE 8 web-view stand-in (WebBrowserComponent.h), Linux back end.
 #pragma once
 
-#include "app/JuceGui.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 
 typedef struct _GtkWidget GtkWidget;
 
+namespace juce8
+{
 /** Gives the web view the keyboard focus when its window shows and whenever the window is activated.
 
     The view sits in a GtkPlug that JUCE embeds with an XEmbedComponent, and keys reach the page only
@@ -15,18 +17,19 @@ typedef struct _GtkWidget GtkWidget;
     component around it (the window, the browser component); when the window is activated again,
     JUCE gives it back to the component that had it. Inside the plug the view is the focus widget, so
     the first key already reaches the page. */
-class WebBrowserComponent8KeyboardFocus final : private juce::FocusChangeListener
+class ViewKeyboardFocus final : private juce::FocusChangeListener
 {
 public:
     /** For the embedding component and the view inside its plug, which must outlive this object.
         On the message thread. */
-    WebBrowserComponent8KeyboardFocus (juce::Component& embed, GtkWidget* view);
-    ~WebBrowserComponent8KeyboardFocus() override;
+    ViewKeyboardFocus (juce::Component& embed, GtkWidget* view);
+    ~ViewKeyboardFocus() override;
 
 private:
     void globalFocusChanged (juce::Component* focused) override;
 
     juce::Component& embed;
 
-    JUCE_DECLARE_NON_COPYABLE (WebBrowserComponent8KeyboardFocus)
+    JUCE_DECLARE_NON_COPYABLE (ViewKeyboardFocus)
 };
+} // namespace juce8

@@ -1,12 +1,14 @@
-// Part of the JUCE 8 web-view stand-in (see WebBrowserComponent8.h).
+// Part of the JUCE 8 web-view stand-in (WebBrowserComponent.h), Linux back end.
 #pragma once
 
-#include "app/JuceGui.h"
+#include <juce_events/juce_events.h>
 #include "platform/WakeTimer.h"
 
 #include <map>
 #include <vector>
 
+namespace juce8
+{
 /** Runs GLib's default main context on JUCE's message thread, which WebKitGTK and GTK need.
 
     The message thread holds the context for the pump's life, as GLib's own main loop does while it
@@ -15,13 +17,13 @@
     platform::WakeTimer watched the same way: the message thread sleeps in one poll until GLib has
     work, with no timer thread between. An idle page costs nothing. One pump serves every web view;
     it exists while any web view does. */
-class WebBrowserComponent8GLibPump final : private juce::Timer
+class GLibPump final : private juce::Timer
 {
 public:
     /** Held through juce::SharedResourcePointer, on the message thread: the pump lives while any
         web view does. */
-    WebBrowserComponent8GLibPump();
-    ~WebBrowserComponent8GLibPump() override;
+    GLibPump();
+    ~GLibPump() override;
 
     /** Runs everything GLib has ready now, then watches its descriptors and its next timeout. */
     void iterate();
@@ -38,5 +40,6 @@ private:
     bool wakeTimerArmed = false;
     std::map<int, short> watched;
 
-    JUCE_DECLARE_NON_COPYABLE (WebBrowserComponent8GLibPump)
+    JUCE_DECLARE_NON_COPYABLE (GLibPump)
 };
+} // namespace juce8

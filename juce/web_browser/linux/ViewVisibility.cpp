@@ -1,11 +1,11 @@
-// Part of the JUCE 8 web-view stand-in, Linux back end.
-#include "app/WebBrowserComponent8Visibility.h"
-
-#if JUCE_LINUX || JUCE_BSD
+// Part of the JUCE 8 web-view stand-in (WebBrowserComponent.h), Linux back end.
+#include "juce/web_browser/linux/ViewVisibility.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+namespace juce8
+{
 namespace
 {
 Display* gdkXDisplay()
@@ -21,16 +21,16 @@ bool isWindowManagerState (Atom property)
 }
 } // namespace
 
-struct WebBrowserComponent8Visibility::EventFilter
+struct ViewVisibility::EventFilter
 {
     static GdkFilterReturn filter (GdkXEvent* xEvent, GdkEvent*, gpointer self)
     {
-        return static_cast<WebBrowserComponent8Visibility*> (self)->handleWindowEvent (xEvent) ? GDK_FILTER_REMOVE
+        return static_cast<ViewVisibility*> (self)->handleWindowEvent (xEvent) ? GDK_FILTER_REMOVE
                                                                                                : GDK_FILTER_CONTINUE;
     }
 };
 
-WebBrowserComponent8Visibility::WebBrowserComponent8Visibility (juce::Component& ownerIn, GtkWidget* viewIn)
+ViewVisibility::ViewVisibility (juce::Component& ownerIn, GtkWidget* viewIn)
     : juce::ComponentMovementWatcher (&ownerIn),
       owner (ownerIn),
       view (viewIn)
@@ -40,28 +40,28 @@ WebBrowserComponent8Visibility::WebBrowserComponent8Visibility (juce::Component&
     componentPeerChanged();
 }
 
-WebBrowserComponent8Visibility::~WebBrowserComponent8Visibility()
+ViewVisibility::~ViewVisibility()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     gdk_window_remove_filter (nullptr, &EventFilter::filter, this);
     watchWindow (0);
 }
 
-void WebBrowserComponent8Visibility::componentPeerChanged()
+void ViewVisibility::componentPeerChanged()
 {
     auto* peer = owner.getPeer();
     watchWindow (peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0);
     update();
 }
 
-void WebBrowserComponent8Visibility::componentVisibilityChanged()
+void ViewVisibility::componentVisibilityChanged()
 {
     update();
 }
 
 // Events are selected on GDK's connection, not JUCE's: each X client has its own selection on a
 // window, so JUCE's own handling of its window is not touched.
-void WebBrowserComponent8Visibility::watchWindow (unsigned long window)
+void ViewVisibility::watchWindow (unsigned long window)
 {
     if (window == watched)
         return;
@@ -87,7 +87,7 @@ void WebBrowserComponent8Visibility::watchWindow (unsigned long window)
     gdk_x11_display_error_trap_pop_ignored (display);
 }
 
-void WebBrowserComponent8Visibility::update()
+void ViewVisibility::update()
 {
     // isShowing() also asks the window manager's state: an iconified window may stay mapped.
     const bool shown = watched != 0 && mapped && owner.isShowing();
@@ -99,7 +99,7 @@ void WebBrowserComponent8Visibility::update()
     gtk_widget_set_child_visible (view, shown ? TRUE : FALSE);
 }
 
-bool WebBrowserComponent8Visibility::handleWindowEvent (const void* xEvent)
+bool ViewVisibility::handleWindowEvent (const void* xEvent)
 {
     const auto& event = *static_cast<const XEvent*> (xEvent);
 
@@ -118,5 +118,4 @@ bool WebBrowserComponent8Visibility::handleWindowEvent (const void* xEvent)
     update();
     return true; // GDK does not know this window
 }
-
-#endif
+} // namespace juce8

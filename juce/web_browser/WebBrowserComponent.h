@@ -1,15 +1,23 @@
-// JUCE 8's web view, the part of it this program uses, with JUCE 8's names and shapes.
+// Stands in for JUCE 8's juce::WebBrowserComponent (juce_gui_extra), the part of it this program
+// uses, with JUCE 8's names and shapes: the Options with withNativeFunction, withResourceProvider
+// and WebView2's user-data folder, Resource, NativeFunction, NativeFunctionCompletion,
+// getResourceProviderRoot, and the front-end protocol that JUCE 8's JavaScript library speaks.
 //
-// Debian's JUCE 7.0.5 has no native functions, no resource provider and no front-end protocol, and
-// its Linux browser runs out of process with no hooks, so it is built with JUCE_WEB_BROWSER=0 and
-// this layer stands in. Moving to JUCE 8 deletes the WebBrowserComponent8* files and changes no
-// caller. Files: this header and WebBrowserComponent8.cpp (options and JUCE 8's front-end protocol),
-// WebBrowserComponent8Linux.cpp (WebKitGTK in-process, embedded through XEmbed),
-// WebBrowserComponent8GLibPump.h/.cpp (GLib's main context driven by JUCE's message loop) and
-// WebBrowserComponent8Windows.cpp (WebView2 in the window, through the SDK's loader DLL).
+// Debian's JUCE 7.0.5 has none of these, and its Linux browser runs out of process with no hooks,
+// so JUCE is built with JUCE_WEB_BROWSER=0 and this folder stands in: this header and
+// WebBrowserComponent.cpp (the options and the protocol), linux/ (WebKitGTK in this process,
+// embedded through XEmbed, with GLib's pump, the window's visibility and keyboard focus, and the
+// page probe of test builds) and windows/ (WebView2 in the window, through the SDK's loader DLL).
+// Callers write juce8::WebBrowserComponent and include app/JuceGui.h, which brings it in.
+//
+// To remove on a move to JUCE 8: delete this folder and its library in juce/CMakeLists.txt and
+// build JUCE with its own web browser (JUCE_WEB_BROWSER in cmake/JuceLibrary.cmake).
+// services/JuceCore.h then makes juce8 another name for juce, so no caller changes; the tests of
+// this folder (tests/unit/Juce8*Test.cpp) go with it, and the end-to-end tests need the page probe
+// rebuilt on JUCE 8's evaluateJavascript.
 #pragma once
 
-#include "app/JuceGui.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstddef>
 #include <functional>
@@ -22,21 +30,21 @@
  #error "Build JUCE with JUCE_WEB_BROWSER=0: this layer replaces JUCE 7's WebBrowserComponent"
 #endif
 
-namespace juce
+namespace juce8
 {
-class WebBrowserComponent : public Component
+class WebBrowserComponent : public juce::Component
 {
 public:
     /** A file the resource provider answers with. */
     struct Resource
     {
         std::vector<std::byte> data;
-        String mimeType;
+        juce::String mimeType;
     };
 
-    using NativeFunctionCompletion = std::function<void (var)>;
-    using NativeFunction = std::function<void (const Array<var>&, NativeFunctionCompletion)>;
-    using ResourceProvider = std::function<std::optional<Resource> (const String&)>;
+    using NativeFunctionCompletion = std::function<void (juce::var)>;
+    using NativeFunction = std::function<void (const juce::Array<juce::var>&, NativeFunctionCompletion)>;
+    using ResourceProvider = std::function<std::optional<Resource> (const juce::String&)>;
 
     class Options
     {
@@ -52,17 +60,17 @@ public:
         class WinWebView2
         {
         public:
-            [[nodiscard]] WinWebView2 withUserDataFolder (const File& folder) const
+            [[nodiscard]] WinWebView2 withUserDataFolder (const juce::File& folder) const
             {
                 auto copy = *this;
                 copy.userDataFolder = folder;
                 return copy;
             }
 
-            File getUserDataFolder() const { return userDataFolder; }
+            juce::File getUserDataFolder() const { return userDataFolder; }
 
         private:
-            File userDataFolder;
+            juce::File userDataFolder;
         };
 
         /** One back end per platform here (WebKitGTK on Linux), whatever is asked for: the choice is not kept. */
@@ -72,7 +80,7 @@ public:
 
         /** Registers a function under a name not taken yet; a second one under the same name is a
             mistake (asserted) and the first stays. */
-        [[nodiscard]] Options withNativeFunction (const Identifier& name, NativeFunction function) const;
+        [[nodiscard]] Options withNativeFunction (const juce::Identifier& name, NativeFunction function) const;
 
         /** JUCE 8's optional allowed origin (an Access-Control-Allow-Origin header on the files
             served) is left out: the page and all it loads come from the resource root itself. */
@@ -80,7 +88,7 @@ public:
 
         bool getNativeIntegrationsEnabled() const { return nativeIntegration; }
         const WinWebView2& getWinWebView2BackendOptions() const { return winWebView2; }
-        const std::map<Identifier, NativeFunction>& getNativeFunctions() const { return nativeFunctions; }
+        const std::map<juce::Identifier, NativeFunction>& getNativeFunctions() const { return nativeFunctions; }
         const ResourceProvider& getResourceProvider() const { return resourceProvider; }
 
     private:
@@ -94,7 +102,7 @@ public:
 
         bool nativeIntegration = false;
         WinWebView2 winWebView2;
-        std::map<Identifier, NativeFunction> nativeFunctions;
+        std::map<juce::Identifier, NativeFunction> nativeFunctions;
         ResourceProvider resourceProvider;
     };
 
@@ -103,14 +111,14 @@ public:
     ~WebBrowserComponent() override;
 
     /** Starts loading an address; the resource provider's addresses begin with getResourceProviderRoot(). */
-    void goToURL (const String& url, const StringArray* headers = nullptr, const MemoryBlock* postData = nullptr);
+    void goToURL (const juce::String& url, const juce::StringArray* headers = nullptr, const juce::MemoryBlock* postData = nullptr);
 
     /** Runs a script in the page; the result is not read. */
-    void evaluateJavascript (const String& script);
+    void evaluateJavascript (const juce::String& script);
 
     /** The address the resource provider answers: "https://juce.backend/" on Windows,
         "juce://juce.backend/" on Linux. */
-    static String getResourceProviderRoot();
+    static juce::String getResourceProviderRoot();
 
     void resized() override;
 
@@ -118,36 +126,36 @@ public:
     // What the platform back end calls. Not part of JUCE 8's interface.
 
     /** A message the page posted through window.__JUCE__.postMessage: the JSON text {eventId, payload}. */
-    void handleMessageFromPage (const String& messageJson);
+    void handleMessageFromPage (const juce::String& messageJson);
 
     /** Answers one request under the resource root; the path begins with "/" and keeps its query. */
-    std::optional<Resource> serveResourceForPath (const String& pathAndQuery) const;
+    std::optional<Resource> serveResourceForPath (const juce::String& pathAndQuery) const;
 
     /** True for addresses under getResourceProviderRoot(): only such pages may call native functions. */
-    static bool isResourceProviderAddress (const String& url);
+    static bool isResourceProviderAddress (const juce::String& url);
 
     /** The path the resource provider is asked for when the web view requests this address: the
         text after the root's host, "/" for the bare root, with any query; none for other addresses. */
-    static std::optional<String> resourcePathOfAddress (const String& url);
+    static std::optional<juce::String> resourcePathOfAddress (const juce::String& url);
 
     /** The script that defines window.__JUCE__ before the page's own scripts run; postMessageBody
         is the platform's JavaScript statement that sends the text in the variable "message". */
-    String buildInitialisationScript (const String& postMessageBody) const;
+    juce::String buildInitialisationScript (const juce::String& postMessageBody) const;
 
     /** The completion script of JUCE 8's protocol for one invoke. */
-    static String buildCompletionScript (int resultId, const var& result);
+    static juce::String buildCompletionScript (int resultId, const juce::var& result);
 
     /** The script that delivers one event to the page's listeners. */
-    static String buildEmitScript (const Identifier& eventId, const var& object);
+    static juce::String buildEmitScript (const juce::Identifier& eventId, const juce::var& object);
 
     /** The platform back end's view: WebKitGTK on Linux, WebView2 on Windows. */
     class Platform
     {
     public:
         virtual ~Platform() = default;
-        virtual void load (const String& url) = 0;
-        virtual void evaluate (const String& script) = 0;
-        virtual void setBounds (Rectangle<int> bounds) = 0;
+        virtual void load (const juce::String& url) = 0;
+        virtual void evaluate (const juce::String& script) = 0;
+        virtual void setBounds (juce::Rectangle<int> bounds) = 0;
     };
 
     /** Defined by the back end; a member class, so it reads the options. */
@@ -156,7 +164,7 @@ public:
 private:
     static std::unique_ptr<Platform> createPlatform (WebBrowserComponent& owner);
 
-    void invokeNativeFunction (const var& payload);
+    void invokeNativeFunction (const juce::var& payload);
     NativeFunctionCompletion makeCompletion (int resultId);
 
     Options options;
@@ -165,4 +173,4 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (WebBrowserComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebBrowserComponent)
 };
-} // namespace juce
+} // namespace juce8

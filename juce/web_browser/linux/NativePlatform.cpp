@@ -1,29 +1,30 @@
-// Part of the JUCE 8 web-view stand-in (see WebBrowserComponent8.h): the Linux back end.
+// Part of the JUCE 8 web-view stand-in (WebBrowserComponent.h): the Linux back end.
 //
 // WebKitGTK runs in this process on JUCE's message thread: the WebKitWebView sits in a GtkPlug
 // whose X window JUCE embeds with juce::XEmbedComponent. GDK is forced to X11 because XEmbed is an
-// X11 protocol. GLib's main context is driven by WebBrowserComponent8GLibPump.
+// X11 protocol. GLib's main context is driven by GLibPump (GLibPump.h).
 //
 // Note: GDK installs its own X error handlers over JUCE's when it opens its display. GDK ignores
 // errors on displays it did not open (JUCE's), and both end the program on a lost connection.
-#include "app/WebBrowserComponent8.h"
+#include "juce/web_browser/WebBrowserComponent.h"
 
-#if JUCE_LINUX || JUCE_BSD
+#include "juce/web_browser/linux/GLibPump.h"
+#include "juce/web_browser/linux/ViewKeyboardFocus.h"
+#include "juce/web_browser/linux/PageProbe.h"
+#include "juce/web_browser/linux/ViewVisibility.h"
 
-#include "app/WebBrowserComponent8GLibPump.h"
-#include "app/WebBrowserComponent8KeyboardFocus.h"
-#include "app/WebBrowserComponent8PageProbe.h"
-#include "app/WebBrowserComponent8Visibility.h"
+#include <juce_gui_extra/juce_gui_extra.h> // XEmbedComponent
 
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
 
-namespace juce
+namespace juce8
 {
+using namespace juce; // written as JUCE's own code is, with JUCE's names unqualified
+
 namespace
 {
 const char* const schemeName = "juce";
-const char* const resourceRoot = "juce://juce.backend/";
 const char* const messageHandlerName = "__juce__";
 
 bool initialiseGtkOnce()
@@ -55,13 +56,13 @@ public:
         if (! initialiseGtkOnce())
             return;
 
-        pump = std::make_unique<SharedResourcePointer<WebBrowserComponent8GLibPump>>();
+        pump = std::make_unique<SharedResourcePointer<GLibPump>>();
         (*pump)->iterate();
         link = new Link { this };
         createContext();
         createContentManager();
         createView();
-        probe = WebBrowserComponent8PageProbe::createIfRequested (view);
+        probe = PageProbe::createIfRequested (view);
         embedView();
     }
 
@@ -199,8 +200,8 @@ private:
         embed = std::make_unique<XEmbedComponent> ((unsigned long) gtk_plug_get_id (GTK_PLUG (plug)), true, false);
         owner.addAndMakeVisible (*embed);
         embed->setBounds (owner.getLocalBounds());
-        visibility = std::make_unique<WebBrowserComponent8Visibility> (owner, GTK_WIDGET (view));
-        keyboardFocus = std::make_unique<WebBrowserComponent8KeyboardFocus> (*embed, GTK_WIDGET (view));
+        visibility = std::make_unique<ViewVisibility> (owner, GTK_WIDGET (view));
+        keyboardFocus = std::make_unique<ViewKeyboardFocus> (*embed, GTK_WIDGET (view));
     }
 
     /** Only the program's own page may call native functions: should the view ever show another
@@ -251,7 +252,7 @@ private:
     }
 
     WebBrowserComponent& owner;
-    std::unique_ptr<SharedResourcePointer<WebBrowserComponent8GLibPump>> pump; // one for every web view
+    std::unique_ptr<SharedResourcePointer<GLibPump>> pump; // one for every web view
     Link* link = nullptr;
     WebKitWebsiteDataManager* dataManager = nullptr;
     WebKitWebContext* context = nullptr;
@@ -259,9 +260,9 @@ private:
     WebKitWebView* view = nullptr;
     GtkWidget* plug = nullptr;
     std::unique_ptr<XEmbedComponent> embed;
-    std::unique_ptr<WebBrowserComponent8Visibility> visibility;
-    std::unique_ptr<WebBrowserComponent8KeyboardFocus> keyboardFocus;
-    std::unique_ptr<WebBrowserComponent8PageProbe> probe;
+    std::unique_ptr<ViewVisibility> visibility;
+    std::unique_ptr<ViewKeyboardFocus> keyboardFocus;
+    std::unique_ptr<PageProbe> probe;
 };
 
 //==============================================================================
@@ -269,11 +270,4 @@ std::unique_ptr<WebBrowserComponent::Platform> WebBrowserComponent::createPlatfo
 {
     return std::make_unique<NativePlatform> (owner);
 }
-
-String WebBrowserComponent::getResourceProviderRoot()
-{
-    return resourceRoot;
-}
-} // namespace juce
-
-#endif
+} // namespace juce8

@@ -1,13 +1,18 @@
-#include "app/WebBrowserComponent8PageProbe.h"
+// Part of the JUCE 8 web-view stand-in (WebBrowserComponent.h), Linux back end.
+#include "juce/web_browser/linux/PageProbe.h"
 
-#if (defined(__linux__) || defined(__FreeBSD__)) && PLUGDOCK_PAGE_PROBE
+#if PLUGDOCK_PAGE_PROBE
+ #include <glib/gstdio.h>
+ #include <webkit2/webkit2.h>
 
-#include <glib/gstdio.h>
-#include <webkit2/webkit2.h>
+ #include <cstdio>
+ #include <cstdlib>
+ #include <string>
+#endif
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+namespace juce8
+{
+#if PLUGDOCK_PAGE_PROBE
 
 namespace
 {
@@ -77,7 +82,7 @@ void finishCall (GObject* source, GAsyncResult* result, gpointer data)
 }
 } // namespace
 
-struct WebBrowserComponent8PageProbe::Watch
+struct PageProbe::Watch
 {
     WebKitWebView* view = nullptr;
     GFileMonitor* monitor = nullptr;
@@ -122,7 +127,7 @@ struct WebBrowserComponent8PageProbe::Watch
     }
 };
 
-std::unique_ptr<WebBrowserComponent8PageProbe> WebBrowserComponent8PageProbe::createIfRequested (WebKitWebView* view)
+std::unique_ptr<PageProbe> PageProbe::createIfRequested (WebKitWebView* view)
 {
     const char* folder = std::getenv ("PLUGDOCK_PAGE_PROBE");
 
@@ -140,20 +145,21 @@ std::unique_ptr<WebBrowserComponent8PageProbe> WebBrowserComponent8PageProbe::cr
         return nullptr;
 
     g_signal_connect (watch->monitor, "changed", G_CALLBACK (&Watch::changed), watch.get());
-    return std::unique_ptr<WebBrowserComponent8PageProbe> (new WebBrowserComponent8PageProbe (std::move (watch)));
+    return std::unique_ptr<PageProbe> (new PageProbe (std::move (watch)));
 }
 
 #else
 
-struct WebBrowserComponent8PageProbe::Watch {};
+struct PageProbe::Watch {};
 
-std::unique_ptr<WebBrowserComponent8PageProbe> WebBrowserComponent8PageProbe::createIfRequested (WebKitWebView*)
+std::unique_ptr<PageProbe> PageProbe::createIfRequested (WebKitWebView*)
 {
     return nullptr;
 }
 
 #endif
 
-WebBrowserComponent8PageProbe::WebBrowserComponent8PageProbe (std::unique_ptr<Watch> w) : watch (std::move (w)) {}
+PageProbe::PageProbe (std::unique_ptr<Watch> w) : watch (std::move (w)) {}
 
-WebBrowserComponent8PageProbe::~WebBrowserComponent8PageProbe() = default;
+PageProbe::~PageProbe() = default;
+} // namespace juce8

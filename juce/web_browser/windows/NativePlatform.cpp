@@ -1,13 +1,11 @@
-// Part of the JUCE 8 web-view stand-in (see WebBrowserComponent8.h): the Windows back end.
+// Part of the JUCE 8 web-view stand-in (WebBrowserComponent.h): the Windows back end.
 //
 // WebView2 in the window's own HWND, placed over this component. The SDK's WebView2Loader.dll is
 // loaded from the program's folder (never from the search path) and finds the installed runtime.
 // Every WebView2 call answers through a COM callback on the message thread; a small handler class
 // per callback interface stands in for WRL, which mingw-w64 lacks. Without the loader or a runtime
 // the component stays empty, as JUCE's own web view does.
-#include "app/WebBrowserComponent8.h"
-
-#if JUCE_WINDOWS
+#include "juce/web_browser/WebBrowserComponent.h"
 
 #ifndef NOMINMAX
  #define NOMINMAX
@@ -21,13 +19,14 @@
 
 #include <atomic>
 
-namespace juce
+namespace juce8
 {
+using namespace juce; // written as JUCE's own code is, with JUCE's names unqualified
+
 namespace
 {
 using Microsoft::WRL::ComPtr;
 
-const char* const resourceRoot = "https://juce.backend/";
 const wchar_t* const resourceFilter = L"https://juce.backend/*";
 const wchar_t* const loaderName = L"WebView2Loader.dll";
 
@@ -197,7 +196,7 @@ public:
                                                                 ScriptRun::make ([] (HRESULT, LPCWSTR) { return S_OK; }).Get()));
     }
 
-    void setBounds (Rectangle<int>) override { updatePlacement(); }
+    void setBounds (juce::Rectangle<int>) override { updatePlacement(); }
 
 private:
     //==============================================================================
@@ -439,11 +438,4 @@ std::unique_ptr<WebBrowserComponent::Platform> WebBrowserComponent::createPlatfo
 {
     return std::make_unique<NativePlatform> (owner);
 }
-
-String WebBrowserComponent::getResourceProviderRoot()
-{
-    return resourceRoot;
-}
-} // namespace juce
-
-#endif
+} // namespace juce8

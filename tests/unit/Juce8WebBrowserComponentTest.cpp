@@ -1,6 +1,6 @@
 // The front-end protocol of the JUCE 8 web-view stand-in, without a page: the page side is
 // covered by the end-to-end test of the real program.
-#include "app/WebBrowserComponent8.h"
+#include "juce/web_browser/WebBrowserComponent.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace
 {
-using Browser = juce::WebBrowserComponent;
+using Browser = juce8::WebBrowserComponent;
 
 // JUCE 8's resource roots: WebView2's on Windows, the custom scheme's on Linux.
 #if JUCE_WINDOWS
@@ -51,7 +51,7 @@ std::unique_ptr<Browser> echoBrowser (juce::Array<juce::var>& received, int& cal
 }
 } // namespace
 
-TEST (WebBrowserComponent8, InvokeCallsTheNamedFunctionWithItsArguments)
+TEST (Juce8WebBrowserComponent, InvokeCallsTheNamedFunctionWithItsArguments)
 {
     juce::Array<juce::var> received;
     int calls = 0;
@@ -74,7 +74,7 @@ TEST (WebBrowserComponent8, InvokeCallsTheNamedFunctionWithItsArguments)
     EXPECT_EQ (calls, 1);
 }
 
-TEST (WebBrowserComponent8, CompletionFromAWorkerThreadIsDeliveredOnTheMessageThread)
+TEST (Juce8WebBrowserComponent, CompletionFromAWorkerThreadIsDeliveredOnTheMessageThread)
 {
     std::atomic<bool> delivered { false };
     std::thread worker;
@@ -111,7 +111,7 @@ TEST (WebBrowserComponent8, CompletionFromAWorkerThreadIsDeliveredOnTheMessageTh
     EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return delivered.load(); }, 5000));
 }
 
-TEST (WebBrowserComponent8, CompletionScriptCarriesThePromiseIdAndResultAsJsonText)
+TEST (Juce8WebBrowserComponent, CompletionScriptCarriesThePromiseIdAndResultAsJsonText)
 {
     auto object = std::make_unique<juce::DynamicObject>();
     object->setProperty ("ok", false);
@@ -136,7 +136,7 @@ TEST (WebBrowserComponent8, CompletionScriptCarriesThePromiseIdAndResultAsJsonTe
     EXPECT_TRUE (voidAnswer["result"].isVoid() || voidAnswer["result"].isUndefined());
 }
 
-TEST (WebBrowserComponent8, InitialisationScriptListsTheRegisteredFunctions)
+TEST (Juce8WebBrowserComponent, InitialisationScriptListsTheRegisteredFunctions)
 {
     Browser browser (Browser::Options{}
                          .withNativeIntegrationEnabled (true)
@@ -157,7 +157,7 @@ TEST (WebBrowserComponent8, InitialisationScriptListsTheRegisteredFunctions)
     EXPECT_TRUE (data["__juce__registeredGlobalEventIds"].isArray());
 }
 
-TEST (WebBrowserComponent8, InitialisationDataNamesThePlatformAsJuce8sFrontEndLibraryKnowsIt)
+TEST (Juce8WebBrowserComponent, InitialisationDataNamesThePlatformAsJuce8sFrontEndLibraryKnowsIt)
 {
     // The library picks the resource root's address by this lower-case name (tests/page/backend-address).
     const auto data = initialisationDataOf (Browser().buildInitialisationScript ("send(message);"));
@@ -167,7 +167,7 @@ TEST (WebBrowserComponent8, InitialisationDataNamesThePlatformAsJuce8sFrontEndLi
     EXPECT_EQ (platform->getFirst().toString(), expectedPlatformName);
 }
 
-TEST (WebBrowserComponent8, ASecondFunctionUnderATakenNameLeavesTheFirstInPlace)
+TEST (Juce8WebBrowserComponent, ASecondFunctionUnderATakenNameLeavesTheFirstInPlace)
 {
     juce::StringArray called;
     const auto options = Browser::Options{}
@@ -190,7 +190,7 @@ TEST (WebBrowserComponent8, ASecondFunctionUnderATakenNameLeavesTheFirstInPlace)
     EXPECT_EQ (called, juce::StringArray ({ "first" }));
 }
 
-TEST (WebBrowserComponent8, ResourceRequestsGoToTheProvider)
+TEST (Juce8WebBrowserComponent, ResourceRequestsGoToTheProvider)
 {
     juce::StringArray asked;
     Browser browser (Browser::Options{}.withResourceProvider ([&] (const juce::String& path) -> std::optional<Browser::Resource>
@@ -208,7 +208,7 @@ TEST (WebBrowserComponent8, ResourceRequestsGoToTheProvider)
     EXPECT_FALSE (Browser().serveResourceForPath ("/").has_value());
 }
 
-TEST (WebBrowserComponent8, OnlyThePagesOfTheResourceRootMayCallNativeFunctions)
+TEST (Juce8WebBrowserComponent, OnlyThePagesOfTheResourceRootMayCallNativeFunctions)
 {
     for (const auto& own : { expectedRoot, expectedRoot + "index.html?x=1" })
         EXPECT_TRUE (Browser::isResourceProviderAddress (own)) << own;
@@ -221,7 +221,7 @@ TEST (WebBrowserComponent8, OnlyThePagesOfTheResourceRootMayCallNativeFunctions)
         EXPECT_FALSE (Browser::isResourceProviderAddress (other)) << other;
 }
 
-TEST (WebBrowserComponent8, RequestedAddressesBecomeTheProvidersPaths)
+TEST (Juce8WebBrowserComponent, RequestedAddressesBecomeTheProvidersPaths)
 {
     const auto hostOnly = expectedRoot.dropLastCharacters (1);
     const std::pair<juce::String, std::optional<juce::String>> rows[] = {
@@ -240,7 +240,7 @@ TEST (WebBrowserComponent8, RequestedAddressesBecomeTheProvidersPaths)
         EXPECT_EQ (Browser::resourcePathOfAddress (address), expected) << address;
 }
 
-TEST (WebBrowserComponent8, PageMessagesAreReadWithoutOverflowOrUnboundedNesting)
+TEST (Juce8WebBrowserComponent, PageMessagesAreReadWithoutOverflowOrUnboundedNesting)
 {
     juce::Array<juce::var> received;
     int calls = 0;

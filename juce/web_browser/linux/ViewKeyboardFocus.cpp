@@ -1,11 +1,11 @@
-// Part of the JUCE 8 web-view stand-in, Linux back end.
-#include "app/WebBrowserComponent8KeyboardFocus.h"
-
-#if JUCE_LINUX || JUCE_BSD
+// Part of the JUCE 8 web-view stand-in (WebBrowserComponent.h), Linux back end.
+#include "juce/web_browser/linux/ViewKeyboardFocus.h"
 
 #include <gtk/gtk.h>
 
-WebBrowserComponent8KeyboardFocus::WebBrowserComponent8KeyboardFocus (juce::Component& embedIn, GtkWidget* view)
+namespace juce8
+{
+ViewKeyboardFocus::ViewKeyboardFocus (juce::Component& embedIn, GtkWidget* view)
     : embed (embedIn)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -13,17 +13,16 @@ WebBrowserComponent8KeyboardFocus::WebBrowserComponent8KeyboardFocus (juce::Comp
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
-WebBrowserComponent8KeyboardFocus::~WebBrowserComponent8KeyboardFocus()
+ViewKeyboardFocus::~ViewKeyboardFocus()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::Desktop::getInstance().removeFocusChangeListener (this);
 }
 
-void WebBrowserComponent8KeyboardFocus::globalFocusChanged (juce::Component* focused)
+void ViewKeyboardFocus::globalFocusChanged (juce::Component* focused)
 {
     // Only what holds the view hands the focus on: nothing around it takes keys of its own.
     if (focused != nullptr && focused != &embed && focused->isParentOf (&embed) && embed.isShowing())
         embed.grabKeyboardFocus();
 }
-
-#endif
+} // namespace juce8

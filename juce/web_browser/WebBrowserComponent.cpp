@@ -1,21 +1,26 @@
-// Options and JUCE 8's front-end protocol; the platform back ends are WebBrowserComponent8Linux.cpp
-// and WebBrowserComponent8Windows.cpp.
-#include "app/WebBrowserComponent8.h"
+// Part of the JUCE 8 web-view stand-in (WebBrowserComponent.h): the options and JUCE 8's front-end
+// protocol; the platform back ends are linux/NativePlatform.cpp and windows/NativePlatform.cpp.
+#include "juce/web_browser/WebBrowserComponent.h"
 
 #include "services/JsonDocument.h"
 
-namespace juce
+namespace juce8
 {
+using namespace juce; // written as JUCE's own code is, with JUCE's names unqualified
+
 namespace
 {
 const Identifier invokeEventId { "__juce__invoke" };
 const Identifier completeEventId { "__juce__complete" };
 
 // JUCE 8's name of the platform: the front-end library picks the resource root's address by it.
+// The root is WebView2's virtual host on Windows, the custom scheme WebKitGTK registers on Linux.
 #if JUCE_WINDOWS
 const char* const platformName = "windows";
+const char* const resourceRoot = "https://juce.backend/";
 #else
 const char* const platformName = "linux";
+const char* const resourceRoot = "juce://juce.backend/";
 #endif
 } // namespace
 
@@ -163,6 +168,11 @@ String WebBrowserComponent::buildInitialisationScript (const String& postMessage
            "};\n";
 }
 
+String WebBrowserComponent::getResourceProviderRoot()
+{
+    return resourceRoot;
+}
+
 bool WebBrowserComponent::isResourceProviderAddress (const String& url)
 {
     return url.startsWith (getResourceProviderRoot());
@@ -195,4 +205,4 @@ std::optional<WebBrowserComponent::Resource> WebBrowserComponent::serveResourceF
 
     return std::nullopt;
 }
-} // namespace juce
+} // namespace juce8
