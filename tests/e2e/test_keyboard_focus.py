@@ -11,7 +11,6 @@ import subprocess
 import sys
 import unittest
 
-from test_window_visibility import wait_until
 from xsession import ProgramTestCase
 
 APP, XCLOSE, OUTPUT = sys.argv[1:4]
@@ -32,15 +31,7 @@ class KeyboardFocus(ProgramTestCase):
     def setUp(self):
         super().setUp()
         os.makedirs(OUTPUT, exist_ok=True)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.x.env(HOME=self.folders["HOME"]),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(self.stop_window_manager)
-        wait_until(lambda: "window id" in self.x.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout,
-                   "the window manager's start")
-
-    def stop_window_manager(self):
-        self.wm.terminate()
-        self.wm.wait(timeout=30)
+        self.start_window_manager()
 
     def focused(self):
         return self.page.run(FOCUSED + "return name;")

@@ -5,13 +5,11 @@ restored, it is visible again and paints.
 Usage: test_window_visibility.py APP XCLOSE OUTPUT-FOLDER
 """
 import os
-import subprocess
 import sys
-import time
 import unittest
 
 from test_web_view import FRAME_PAPER, PAPER_POINT, close_to, pixel
-from xsession import ProgramTestCase
+from xsession import ProgramTestCase, wait_until
 
 APP, XCLOSE, OUTPUT = sys.argv[1:4]
 
@@ -21,18 +19,6 @@ CASES = [
     {"hide": "windowminimize", "show": "windowmap"},
     {"hide": "windowunmap", "show": "windowmap"},
 ]
-
-
-def wait_until(predicate, what, timeout=60, fail=True):
-    """Asks `predicate` until it answers true; answers whether it did within the time-out."""
-    end = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > end:
-            if fail:
-                raise AssertionError(f"{what}: not within {timeout} s")
-            return False
-        time.sleep(0.2)
-    return True
 
 
 RECORD_CHANGES = ("window.__visibilitySeen = [];"
@@ -47,19 +33,7 @@ class WindowVisibility(ProgramTestCase):
     def setUp(self):
         super().setUp()
         os.makedirs(OUTPUT, exist_ok=True)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.x.env(HOME=self.folders["HOME"]),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(self.stop_window_manager)
-        self.wait_for_window_manager()
-
-    def stop_window_manager(self):
-        self.wm.terminate()
-        self.wm.wait(timeout=30)
-
-    def wait_for_window_manager(self):
-        """Waits until the window manager has announced itself on the root window."""
-        wait_until(lambda: "window id" in self.x.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout,
-                   "the window manager's start")
+        self.start_window_manager()
 
     def visibility_becomes(self, state):
         self.page.wait_for(f"return window.__visibilitySeen.includes({state!r}) && document.visibilityState === {state!r};",

@@ -124,6 +124,18 @@ def private_user_folders():
     return base, {"HOME": home, "XDG_DATA_HOME": data, "XDG_CONFIG_HOME": os.path.join(home, ".config")}
 
 
+def wait_until(predicate, what, timeout=60, fail=True):
+    """Asks `predicate` until it answers true; answers whether it did within the time-out."""
+    end = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > end:
+            if fail:
+                raise AssertionError(f"{what}: not within {timeout} s")
+            return False
+        time.sleep(0.2)
+    return True
+
+
 class ProgramTestCase(unittest.TestCase):
     """One run of the real program per test: a private X server with a window manager's atoms,
     fresh user folders, and the program killed at the end if it is still running.
@@ -184,6 +196,19 @@ class ProgramTestCase(unittest.TestCase):
         """Starts the program and answers its window once it shows."""
         self.app = self.launch()
         return self.x.wait_for_window(self.TITLE, timeout=60)
+
+    def start_window_manager(self):
+        """Starts openbox on the session's display, stopped with the test, and waits until it has
+        announced itself on the root window."""
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.x.env(HOME=self.folders["HOME"]),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def stop():
+            wm.terminate()
+            wm.wait(timeout=30)
+        self.addCleanup(stop)
+        wait_until(lambda: "window id" in self.x.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout,
+                   "the window manager's start")
 
     def click(self, window, x, y):
         """A real pointer click at (x, y) of the window's own area."""
