@@ -52,11 +52,12 @@ namespace
         if (! writeTemporary (pathOf (temporary))) // leaves nothing behind
             return false;
 
-        if (platform::replaceFile (pathOf (temporary), pathOf (destination)))
-            return true;
-
+        // The temporary name is left after a failure, and after a success too when the destination
+        // already was the same file (a staged download delivered again over its earlier delivery):
+        // the rename then keeps both names.
+        const bool replaced = platform::replaceFile (pathOf (temporary), pathOf (destination));
         temporary.deleteFile();
-        return false;
+        return replaced;
     }
 } // namespace
 
@@ -75,21 +76,22 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text)
 bool copyFileReplacing (const juce::File& source, const juce::File& destination)
 {
     // JUCE's own copy on Linux moves the bytes 8 KiB at a time, which costs more than a download's
-    // digest, and deletes the destination before it starts.
+    // digest, and deletes the destination before it starts. A second name for the same bytes costs
+    // nothing beyond their flush, which a fresh download has mostly behind it.
     if (destination == source)
         return true;
     if (! source.existsAsFile())
         return false;
 
     return replaceThroughTemporary (destination, [&] (const std::string& temporary) {
-        return platform::copyFile (pathOf (source), temporary);
+        return platform::linkOrCopyFile (pathOf (source), temporary);
     });
 }
 
 bool moveFileReplacing (const juce::File& source, const juce::File& destination)
 {
     return canTakeTheName (destination) && source.existsAsFile()
-           && platform::replaceFile (pathOf (source), pathOf (destination));
+           && platform::renameFile (pathOf (source), pathOf (destination));
 }
 
 juce::File copyIntoFolder (const juce::File& file, const juce::File& folder)

@@ -18,15 +18,18 @@ bool replaceFileWithData (const juce::File& file, const void* data, size_t size)
 /** replaceFileWithData with the text's UTF-8 bytes: no byte-order mark, line ends as they are. */
 bool replaceFileWithText (const juce::File& file, const juce::String& text);
 
-/** Copies a file onto a name with the system's fast copy (platform::copyFile), replacing a file of
-    that name only once the copy is complete and on the disk, the way replaceFileWithData replaces
-    one. A file copied onto itself is left as it is and counts as copied (on Windows a name in
-    another letter case is the same file). Answers whether the destination now holds the copy. */
+/** Gives a name the bytes of a file, replacing a file of that name only once they are complete and
+    on the disk, the way replaceFileWithData replaces one. The name shares the file's bytes where the
+    system allows (platform::linkOrCopyFile), so the program never writes through either name
+    afterwards: it only replaces or deletes them. A file copied onto itself is left as it is and
+    counts as copied (on Windows a name in another letter case is the same file). Answers whether
+    the destination now holds the bytes. */
 bool copyFileReplacing (const juce::File& source, const juce::File& destination);
 
-/** Gives a complete file the destination's name in the same folder, in one step that is on the
-    disk before this returns (platform::replaceFile): the old destination stays whole until then.
-    A folder in the destination's place stays. Answers whether the destination is now the file. */
+/** Gives a complete file the destination's name in the same folder, in one step (platform::renameFile):
+    the old destination stays whole until then. Not waited onto the disk: it serves the download
+    staging folder, which every start empties. A folder in the destination's place stays. Answers
+    whether the destination is now the file. */
 bool moveFileReplacing (const juce::File& source, const juce::File& destination);
 
 /** Copies an existing file into the folder under its own name (copyFileReplacing), creating the

@@ -1,5 +1,6 @@
 #include "services/Installer.h"
 
+#include "platform/FileCopy.h"
 #include "services/AppInfo.h"
 #include "services/DownloadVerification.h"
 #include "services/FileReplace.h"
@@ -231,7 +232,7 @@ Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, Gr
         return AttemptOutcome::failed;
     }
 
-    if (! waitForTransfer (sink, digest))
+    if (! waitForTransfer (job, sink, digest))
         return AttemptOutcome::stopped; // destroying the task ends its transfer at once
 
     const auto result = task->getResult();
@@ -255,18 +256,31 @@ Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, Gr
     return checkAndStore (job, digest, failure);
 }
 
-bool Installer::waitForTransfer (const Sink& sink, GrowingFileDigest& digest)
+bool Installer::waitForTransfer (const Job& job, const Sink& sink, GrowingFileDigest& digest)
 {
     // While the transfer runs, the worker hashes what has arrived (the file's SHA-256 and what the
-    // signature check needs), so that the tests after it have only the tail left to read; with
-    // nothing new to hash it sleeps on its event. The transfer keeps its own time limits.
+    // signature check needs), so that the tests after it have only the tail left to read. Caught
+    // up, it puts what it has hashed on the disk, so that the delivery's flush has only the tail
+    // left as well; with nothing else to do it sleeps on its event. The transfer keeps its own
+    // time limits.
+    const auto part = job.part.getFullPathName().toStdString();
+    juce::int64 onDisk = 0;
     while (! sink.hasFinished())
     {
         if (threadShouldExit())
             return false;
 
-        if (digest.catchUp (hashSliceBytes) == 0)
-            wait (waitSliceMs);
+        if (digest.catchUp (hashSliceBytes) > 0)
+            continue;
+
+        if (digest.bytesHashed() - onDisk >= writeBehindBytes)
+        {
+            onDisk = digest.bytesHashed();
+            platform::writeBehind (part);
+            continue;
+        }
+
+        wait (waitSliceMs);
     }
 
     return true;

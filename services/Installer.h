@@ -139,6 +139,7 @@ public:
     static constexpr int waitSliceMs = 100;
     static constexpr int stopTimeoutMs = 15000;
     static constexpr juce::int64 hashSliceBytes = 4 << 20; // hashed between two looks at the exit request
+    static constexpr juce::int64 writeBehindBytes = 32 << 20; // put on the disk at once while downloading
 
 private:
     enum class AttemptOutcome
@@ -165,7 +166,7 @@ private:
     bool reuseStagedFile (const Job& job);
     AttemptOutcome downloadWithRetries (const Job& job, std::unique_ptr<GrowingFileDigest>& arrived, juce::String& failure);
     AttemptOutcome runAttempt (const Job& job, int attempt, GrowingFileDigest& digest, juce::String& failure);
-    bool waitForTransfer (const Sink& sink, GrowingFileDigest& digest);
+    bool waitForTransfer (const Job& job, const Sink& sink, GrowingFileDigest& digest);
     juce::String transferFailure (const Job& job, const platform::HttpResult& result) const;
     AttemptOutcome checkAndStore (const Job& job, GrowingFileDigest& digest, juce::String& failure);
     juce::String localWriteProblem (const Job& job, juce::int64 announced) const;

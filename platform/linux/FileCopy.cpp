@@ -74,6 +74,19 @@ namespace
         return true;
     }
 
+    /** fdatasync of an existing plain file, through a descriptor of its own. */
+    bool flushDataToDisk (const std::string& path)
+    {
+        const auto file = FileDescriptor::open (path, O_RDONLY);
+        off_t size = 0;
+        if (! file.isPlainFile (size))
+            return false;
+        while (::fdatasync (file.get()) != 0)
+            if (errno != EINTR)
+                return false;
+        return true;
+    }
+
     /** Closes the new file; on failure of this or an earlier step (ok false) removes it. */
     bool closeNewFile (FileDescriptor& out, const std::string& path, bool ok)
     {
@@ -124,9 +137,14 @@ bool copyFile (const std::string& source, const std::string& destination)
     return closeNewFile (out, destination, ok && flushToDisk (out.get()));
 }
 
+bool renameFile (const std::string& replacement, const std::string& destination)
+{
+    return ::rename (replacement.c_str(), destination.c_str()) == 0;
+}
+
 bool replaceFile (const std::string& replacement, const std::string& destination)
 {
-    if (::rename (replacement.c_str(), destination.c_str()) != 0)
+    if (! renameFile (replacement, destination))
         return false;
 
     // The new name lives in the folder: until the folder is on the disk, a power cut can bring back
@@ -135,5 +153,19 @@ bool replaceFile (const std::string& replacement, const std::string& destination
     if (folder.isOpen())
         flushToDisk (folder.get());
     return true;
+}
+
+bool linkOrCopyFile (const std::string& source, const std::string& destination)
+{
+    // A failed link (another file system, one without links, a taken name) leaves the copy to say
+    // what is possible: it refuses a taken name and a missing source in the same way.
+    if (flushDataToDisk (source) && ::link (source.c_str(), destination.c_str()) == 0)
+        return true;
+    return copyFile (source, destination);
+}
+
+void writeBehind (const std::string& path)
+{
+    flushDataToDisk (path);
 }
 } // namespace platform

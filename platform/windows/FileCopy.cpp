@@ -30,6 +30,12 @@ namespace
         const bool flushed = FlushFileBuffers (file) != 0;
         return (CloseHandle (file) != 0) && flushed;
     }
+
+    bool moveReplacing (const std::string& replacement, const std::string& destination, DWORD flags)
+    {
+        return MoveFileExW (windows::toWide (replacement).c_str(), windows::toWide (destination).c_str(),
+                            MOVEFILE_REPLACE_EXISTING | flags) != 0;
+    }
 } // namespace
 
 bool writeNewFile (const std::string& path, const void* data, std::size_t size)
@@ -68,7 +74,25 @@ bool copyFile (const std::string& source, const std::string& destination)
 
 bool replaceFile (const std::string& replacement, const std::string& destination)
 {
-    return MoveFileExW (windows::toWide (replacement).c_str(), windows::toWide (destination).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return moveReplacing (replacement, destination, MOVEFILE_WRITE_THROUGH);
+}
+
+bool renameFile (const std::string& replacement, const std::string& destination)
+{
+    return moveReplacing (replacement, destination, 0);
+}
+
+bool linkOrCopyFile (const std::string& source, const std::string& destination)
+{
+    // A failed link (another volume, a file system without links, a taken name) leaves the copy to
+    // say what is possible: it refuses a taken name and a missing source in the same way.
+    const auto from = windows::toWide (source);
+    if (flushToDisk (from) && CreateHardLinkW (windows::toWide (destination).c_str(), from.c_str(), nullptr) != 0)
+        return true;
+    return copyFile (source, destination);
+}
+
+void writeBehind (const std::string&)
+{
 }
 } // namespace platform

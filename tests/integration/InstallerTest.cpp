@@ -426,6 +426,23 @@ TEST_F (InstallerJob, StagedFileWithTheRightDigestIsReusedWithoutARequest)
     EXPECT_EQ (host.requestCount (installerPath), 1);
 }
 
+// The staged file delivered again over its earlier delivery, which may be the same file under
+// another name: the folder holds the one installer, whole, and nothing else.
+TEST_F (InstallerJob, StagedFileDeliveredAgainOverItsEarlierDeliveryLeavesOneFile)
+{
+    const auto& file = installers().signedFile;
+    start (requestFor (file));
+    ASSERT_EQ (waitForEnd().stage, dock::Installer::Stage::done);
+
+    start (requestFor (file));
+    ASSERT_EQ (waitForEnd().stage, dock::Installer::Stage::done);
+
+    EXPECT_EQ (host.requestCount (installerPath), 1);
+    EXPECT_EQ (destination.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary beside it";
+    EXPECT_TRUE (sameBytes (destination.getChildFile (fileName), file));
+    EXPECT_TRUE (sameBytes (staging().getChildFile (fileName), file));
+}
+
 // A staged file that changed after it arrived (one byte) and whose digest the request names is
 // reused without a transfer, so the signature check reads the file itself, not the digest taken
 // while the earlier job's download arrived: it is refused.

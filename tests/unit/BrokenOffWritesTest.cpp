@@ -33,6 +33,7 @@ struct Writer
     juce::String oldContent;  // the target before the write (empty: no target)
     juce::String argument;    // the helper's second argument: a file holding the new content, or an id
     bool keptByTheStart;      // the start leaves the old target (the update folder's installers go)
+    bool sharesItsInput = false; // the new file is a second name of the input file, whose data is flushed instead
 };
 
 juce::String catalogue (const juce::String& id)
@@ -62,9 +63,9 @@ std::vector<Writer> writers (const juce::File& inputs)
           input ("catalog.json", "{\"products\": [{\"id\": \"new-product\"}]}"), true },
         { "notice", dock::getDismissedNoticesFile, "{\"dismissed\": [\"old-notice\"]}", "new-notice", true },
         { "download", [] { return dock::getUserDownloadsDirectory().getChildFile ("Bromvex-setup.exe"); }, "old installer",
-          input ("Bromvex-setup.exe", installer), true },
+          input ("Bromvex-setup.exe", installer), true, true },
         { "update", [] { return dock::getUpdateDirectory().getChildFile ("Plug-Dock-setup.exe"); }, "old update",
-          input ("Plug-Dock-setup.exe", installer), false },
+          input ("Plug-Dock-setup.exe", installer), false, true },
         { "mascot", [] { return dock::getMascotsDirectory().getChildFile ("zirplon.svg"); }, "<svg>old</svg>",
           input ("mascot.svg", "<svg>" + juce::String::repeatedString ("new ", 100) + "</svg>"), true },
         { "log", [] { return AppLog::logFileIn (dock::getDataDirectory()); }, oldLog(), {}, true },
@@ -143,13 +144,15 @@ juce::StringArray quotedIn (const juce::String& line)
     return quoted;
 }
 
-/** The line of the first fsync of this path that succeeded, between the given lines; -1 when there
-    is none. */
-int fsyncOf (const juce::StringArray& lines, const juce::String& path, int from, int to)
+/** The line of the first fsync (or fdatasync) of one of these paths that succeeded, between the
+    given lines; -1 when there is none. */
+int fsyncOf (const juce::StringArray& lines, const juce::StringArray& paths, int from, int to)
 {
     for (int i = from; i < to; ++i)
-        if (lines[i].contains ("fsync(") && lines[i].contains ("<" + path + ">)") && lines[i].endsWith ("= 0"))
-            return i;
+        for (const auto& path : paths)
+            if ((lines[i].contains ("fsync(") || lines[i].contains ("fdatasync(")) && lines[i].contains ("<" + path + ">)")
+                && lines[i].endsWith ("= 0"))
+                return i;
     return -1;
 }
 Writer writerNamed (const juce::String& what, const juce::File& inputs)
@@ -163,7 +166,8 @@ Writer writerNamed (const juce::String& what, const juce::File& inputs)
 const std::vector<std::string> writerNames { "cache", "notice", "download", "update", "mascot", "log" };
 
 // Where a write is broken off: before the new content is flushed, and before it takes the name.
-const std::vector<std::string> killPoints { "fsync", "rename,renameat,renameat2" };
+const std::string flushCalls = "fsync,fdatasync";
+const std::vector<std::string> killPoints { flushCalls, "rename,renameat,renameat2" };
 
 struct KilledWrite : public ::testing::TestWithParam<std::tuple<std::string, std::string>>
 {
@@ -190,7 +194,9 @@ TEST_P (KilledWrite, LeavesTheOldFileWholeAndTheNextStartRemovesItsTemporary)
 
     ASSERT_EQ (writeUnderStrace (writer, temp / "trace", killAt), -1) << "the write was not killed";
     EXPECT_EQ (testenv::bytesOf (target), writer.oldContent.toStdString()) << "the old file did not stay whole";
-    EXPECT_EQ (temporariesLeft().size(), 1) << "the kill did not break off the write";
+    // A second name is made only once the data it shares is flushed.
+    const int temporaries = writer.sharesItsInput && killAt == flushCalls ? 0 : 1;
+    EXPECT_EQ (temporariesLeft().size(), temporaries) << "the kill did not break off the write";
 
     {
         ManagerController controller;
@@ -236,9 +242,12 @@ TEST_P (CompleteWrite, ReachesTheDiskBeforeItTakesTheNameAndTheNameAfter)
 
     ASSERT_GE (renamed, 0) << "no rename onto the file:\n" << lines.joinIntoString ("\n");
     EXPECT_TRUE (dock::isReplacementTemporaryName (juce::File (temporary).getFileName())) << temporary;
-    EXPECT_GE (fsyncOf (lines, temporary, 0, renamed), 0) << "the new content was not flushed before the rename:\n"
-                                                          << lines.joinIntoString ("\n");
-    EXPECT_GE (fsyncOf (lines, target.getParentDirectory().getFullPathName(), renamed + 1, lines.size()), 0)
+    juce::StringArray content { temporary };
+    if (writer.sharesItsInput)
+        content.add (writer.argument);
+    EXPECT_GE (fsyncOf (lines, content, 0, renamed), 0) << "the new content was not flushed before the rename:\n"
+                                                        << lines.joinIntoString ("\n");
+    EXPECT_GE (fsyncOf (lines, { target.getParentDirectory().getFullPathName() }, renamed + 1, lines.size()), 0)
         << "the folder was not flushed after the rename:\n" << lines.joinIntoString ("\n");
     removeWhatWasWritten (writer);
 }

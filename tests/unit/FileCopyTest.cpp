@@ -3,37 +3,60 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+ #include <sys/stat.h>
+#endif
+
 using testenv::TempFolder;
 
 namespace
 {
-bool copy (const juce::File& from, const juce::File& to)
+using FileStep = bool (*) (const std::string&, const std::string&);
+
+bool run (FileStep step, const juce::File& from, const juce::File& to)
 {
-    return platform::copyFile (from.getFullPathName().toStdString(), to.getFullPathName().toStdString());
+    return step (from.getFullPathName().toStdString(), to.getFullPathName().toStdString());
 }
 
-bool replace (const juce::File& replacement, const juce::File& destination)
+// The two ways of making a new file from another one, and the two of giving a file another's name,
+// behave alike wherever they succeed or fail.
+const std::pair<const char*, FileStep> newFileSteps[] = { { "copyFile", platform::copyFile },
+                                                          { "linkOrCopyFile", platform::linkOrCopyFile } };
+const std::pair<const char*, FileStep> renameSteps[] = { { "replaceFile", platform::replaceFile },
+                                                         { "renameFile", platform::renameFile } };
+
+juce::MemoryBlock patterned (int size)
 {
-    return platform::replaceFile (replacement.getFullPathName().toStdString(), destination.getFullPathName().toStdString());
+    juce::MemoryBlock bytes ((size_t) size);
+    for (int i = 0; i < size; ++i)
+        static_cast<char*> (bytes.getData())[i] = (char) (i * 131 + 7);
+    return bytes;
+}
+
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
 }
 } // namespace
 
 TEST (FileCopy, CopiesEveryByteIntoANewFile)
 {
     TempFolder temp;
-    for (int size : { 0, 1, 8191, 3 * 1048576 + 17 })
+    for (const auto& [name, step] : newFileSteps)
     {
-        juce::MemoryBlock bytes ((size_t) size);
-        for (int i = 0; i < size; ++i)
-            static_cast<char*> (bytes.getData())[i] = (char) (i * 131 + 7);
-        const auto from = temp / ("from-" + juce::String (size));
-        const auto to = temp / ("to-" + juce::String (size));
-        ASSERT_TRUE (size == 0 ? from.create().wasOk() : from.replaceWithData (bytes.getData(), bytes.getSize()));
+        for (int size : { 0, 1, 8191, 3 * 1048576 + 17 })
+        {
+            const auto bytes = patterned (size);
+            const auto from = temp / (juce::String (name) + "-from-" + juce::String (size));
+            const auto to = temp / (juce::String (name) + "-to-" + juce::String (size));
+            ASSERT_TRUE (size == 0 ? from.create().wasOk() : from.replaceWithData (bytes.getData(), bytes.getSize()));
 
-        EXPECT_TRUE (copy (from, to)) << size;
-        juce::MemoryBlock copied;
-        EXPECT_TRUE (to.loadFileAsData (copied));
-        EXPECT_EQ (copied, bytes) << size;
+            EXPECT_TRUE (run (step, from, to)) << name << " " << size;
+            EXPECT_EQ (contentOf (to), bytes) << name << " " << size;
+            EXPECT_EQ (contentOf (from), bytes) << name << " " << size;
+        }
     }
 }
 
@@ -44,39 +67,82 @@ TEST (FileCopy, RefusesWithoutLeavingAnythingBehind)
     (temp / "existing").replaceWithText ("kept");
     (temp / "folder").createDirectory();
 
-    EXPECT_FALSE (copy (temp / "source", temp / "existing"));
-    EXPECT_EQ ((temp / "existing").loadFileAsString(), "kept");
-    EXPECT_FALSE (copy (temp / "missing", temp / "out1"));
-    EXPECT_FALSE ((temp / "out1").exists());
-    EXPECT_FALSE (copy (temp / "folder", temp / "out2"));
-    EXPECT_FALSE ((temp / "out2").exists());
-    EXPECT_FALSE (copy (temp / "source", temp / "no-such-folder/out3"));
+    for (const auto& [name, step] : newFileSteps)
+    {
+        EXPECT_FALSE (run (step, temp / "source", temp / "existing")) << name;
+        EXPECT_EQ ((temp / "existing").loadFileAsString(), "kept") << name;
+        EXPECT_FALSE (run (step, temp / "missing", temp / "out1")) << name;
+        EXPECT_FALSE ((temp / "out1").exists()) << name;
+        EXPECT_FALSE (run (step, temp / "folder", temp / "out2")) << name;
+        EXPECT_FALSE ((temp / "out2").exists()) << name;
+        EXPECT_FALSE (run (step, temp / "source", temp / "no-such-folder/out3")) << name;
+        EXPECT_EQ ((temp / "source").loadFileAsString(), "source") << name;
+    }
 }
+
+#ifndef _WIN32
+// The second name costs no second copy where both names lie on one file system, and is a copy on
+// another (a memory file system: links can't cross it).
+TEST (FileCopy, SecondNameSharesTheBytesOnOneFileSystemAndCopiesThemAcross)
+{
+    TempFolder temp;
+    const auto bytes = patterned (1048576 + 3);
+    const auto source = temp / "source";
+    ASSERT_TRUE (source.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto linkCount = [] (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) info.st_nlink : -1;
+    };
+
+    ASSERT_TRUE (platform::linkOrCopyFile (source.getFullPathName().toStdString(), (temp / "linked").getFullPathName().toStdString()));
+    EXPECT_EQ (contentOf (temp / "linked"), bytes);
+    EXPECT_EQ (linkCount (source), 2);
+
+    const juce::File memory ("/dev/shm");
+    if (! memory.isDirectory())
+        GTEST_SKIP() << "no memory file system at /dev/shm";
+    const auto across = memory.getNonexistentChildFile ("plugdock-link-test", ".bin", false);
+    const bool made = platform::linkOrCopyFile (source.getFullPathName().toStdString(), across.getFullPathName().toStdString());
+    const auto copied = contentOf (across);
+    across.deleteFile();
+    EXPECT_TRUE (made);
+    EXPECT_EQ (copied, bytes);
+    EXPECT_EQ (linkCount (source), 2);
+}
+#endif
 
 TEST (FileCopy, ReplacementTakesTheNameInOneStep)
 {
-    TempFolder temp;
-    (temp / "new").replaceWithText ("new");
-    (temp / "old").replaceWithText ("old");
+    for (const auto& [name, step] : renameSteps)
+    {
+        TempFolder temp;
+        const auto replace = [step = step] (const juce::File& replacement, const juce::File& destination)
+        { return run (step, replacement, destination); };
+        SCOPED_TRACE (name);
 
-    ASSERT_TRUE (replace (temp / "new", temp / "old"));
-    EXPECT_EQ ((temp / "old").loadFileAsString(), "new");
-    EXPECT_FALSE ((temp / "new").exists());
+        (temp / "new").replaceWithText ("new");
+        (temp / "old").replaceWithText ("old");
 
-    // A missing destination is simply made.
-    (temp / "second").replaceWithText ("second");
-    ASSERT_TRUE (replace (temp / "second", temp / "fresh"));
-    EXPECT_EQ ((temp / "fresh").loadFileAsString(), "second");
-    EXPECT_FALSE ((temp / "second").exists());
+        ASSERT_TRUE (replace (temp / "new", temp / "old"));
+        EXPECT_EQ ((temp / "old").loadFileAsString(), "new");
+        EXPECT_FALSE ((temp / "new").exists());
 
-    // A folder of that name is never replaced, and both stay as they were.
-    (temp / "third").replaceWithText ("third");
-    (temp / "folder/inside.txt").create();
-    EXPECT_FALSE (replace (temp / "third", temp / "folder"));
-    EXPECT_EQ ((temp / "third").loadFileAsString(), "third");
-    EXPECT_TRUE ((temp / "folder/inside.txt").existsAsFile());
-    EXPECT_FALSE (replace (temp / "missing", temp / "old"));
-    EXPECT_EQ ((temp / "old").loadFileAsString(), "new");
+        // A missing destination is simply made.
+        (temp / "second").replaceWithText ("second");
+        ASSERT_TRUE (replace (temp / "second", temp / "fresh"));
+        EXPECT_EQ ((temp / "fresh").loadFileAsString(), "second");
+        EXPECT_FALSE ((temp / "second").exists());
+
+        // A folder of that name is never replaced, and both stay as they were.
+        (temp / "third").replaceWithText ("third");
+        (temp / "folder/inside.txt").create();
+        EXPECT_FALSE (replace (temp / "third", temp / "folder"));
+        EXPECT_EQ ((temp / "third").loadFileAsString(), "third");
+        EXPECT_TRUE ((temp / "folder/inside.txt").existsAsFile());
+        EXPECT_FALSE (replace (temp / "missing", temp / "old"));
+        EXPECT_EQ ((temp / "old").loadFileAsString(), "new");
+    }
 }
 
 TEST (FileCopy, NewFileHoldsExactlyTheBytes)
@@ -84,9 +150,7 @@ TEST (FileCopy, NewFileHoldsExactlyTheBytes)
     TempFolder temp;
     for (int size : { 0, 1, 3 * 1048576 + 17 })
     {
-        juce::MemoryBlock bytes ((size_t) size);
-        for (int i = 0; i < size; ++i)
-            static_cast<char*> (bytes.getData())[i] = (char) (i * 131 + 7);
+        const auto bytes = patterned (size);
         const auto file = temp / ("new-" + juce::String (size));
 
         EXPECT_TRUE (platform::writeNewFile (file.getFullPathName().toStdString(), bytes.getData(), bytes.getSize())) << size;
