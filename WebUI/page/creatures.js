@@ -18,6 +18,30 @@ const CREATURE_PICTURES_KEPT = 8;
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
 
+// How a creature's body moves on its own, in place: a walker bobs, a flyer hovers, a ghost holds
+// still. The cycles' lengths and steps are those of the troupes' animations in scene.css.
+const MOTIONS = { bob: { ms: 1100, steps: 17 }, hover: { ms: 900, steps: 9 }, still: null };
+const LONGEST_CYCLE_S = 1.1;
+
+/** The box in the display that moves a creature's body: every creature of one motion and phase
+    stands in the same one. A stage of thousands of creatures thus animates a few dozen boxes instead
+    of a compositor layer per creature, whose drawing alone kept the page from showing any change
+    for seconds. A phase is the step the cycle starts in: the motion moves in steps anyway, so a
+    creature whose own phase lies within a step looks the same in that step's troupe. */
+export function troupeOf(stage, motion, phase) {
+  const cycle = MOTIONS[motion];
+  const step = cycle ? Math.floor(((phase * 1000) % cycle.ms) / (cycle.ms / cycle.steps)) : 0;
+  const key = `${motion} ${step}`;
+  let troupe = stage.troupes.get(key);
+  if (!troupe) {
+    troupe = el("div", `troupe ${motion}`);
+    if (cycle) troupe.style.animationDelay = `-${Math.round((step * cycle.ms) / cycle.steps)}ms`;
+    stage.troupes.set(key, troupe);
+    stage.display.append(troupe);
+  }
+  return troupe;
+}
+
 /** One timer for all creatures that step at the same pace: a stage of many creatures wakes the page
     once per step, not once per creature. A creature joins while it moves and leaves when it stops. */
 class Beat {
@@ -112,7 +136,7 @@ export class Walker {
     this.spot = el("div", "spot");
     this.node = el("div", this.ghost ? "being ghost" : "being");
     this.inner = el("div", "inner");
-    this.inner.style.animationDelay = `-${rnd(0, 1.1).toFixed(2)}s`;
+    const phase = rnd(0, LONGEST_CYCLE_S);
     const image = this.draw ? "" : ownMascot(p.mascot);
     if (image) this.inner.append(staticImage(image));
     this.node.append(this.inner);
@@ -121,7 +145,11 @@ export class Walker {
     this.sayMark = new Mark(this.say);
     this.spotMark = new Mark(this.spot);
 
-    stage.display.append(this.shadow, this.spot, this.node, this.say);
+    // Its parts stand apart, the body in its troupe: each names the product it stands for.
+    for (const part of [this.shadow, this.spot, this.node, this.say]) part.dataset.id = this.id;
+    stage.display.append(this.shadow, this.spot);
+    troupeOf(stage, this.motion(), phase).append(this.node);
+    stage.display.append(this.say);
     this.node.addEventListener("click", () => stage.select(this.id));
     this.node.addEventListener("pointerenter", () => this.showSay(true));
     this.node.addEventListener("pointerleave", () => {
@@ -134,6 +162,11 @@ export class Walker {
       this.scheduleIdle();
       this.scheduleBlink();
     }
+  }
+
+  /** How its body moves in place (`MOTIONS`): a walker bobs, a ghost holds still. */
+  motion() {
+    return this.ghost ? "still" : "bob";
   }
 
   /** Only an installed product's creature with a drawing moves, and only when motion is wanted. */
@@ -350,6 +383,10 @@ export class Flyer extends Walker {
       });
     }
     this.place();
+  }
+
+  motion() {
+    return this.ghost ? "still" : "hover";
   }
 
   render() {

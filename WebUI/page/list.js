@@ -199,12 +199,15 @@ function appendGroup(into, title, products, on) {
 // the action selects, as the row's button does (one listener for the whole list, watchList).
 function row(p, on) {
   const id = idOf(p);
+  // Walked by hand: taking thousands of rows' children apart by their iterators costs more than the rest.
   const r = rowSkeleton();
-  const [box, main, state] = r.children;
-  const [name, meta] = main.children;
-  const line = meta.firstChild;
+  const box = r.firstChild;
+  const main = box.nextSibling;
+  const state = main.nextSibling;
+  const name = main.firstChild;
+  const line = name.nextSibling.firstChild;
   if (id === ui.picked) r.classList.add("on");
-  r.dataset.id = id;
+  r.setAttribute("data-id", id);
   rows.set(id, r);
 
   const job = jobOf(p);

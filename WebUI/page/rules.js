@@ -50,6 +50,14 @@ export const BANNERS = HOST.cacheFolders.banners;
 // (a backslash is no separator in the addresses of the program's own scheme on every platform).
 const SEPARATOR = /[/\\]|%2f|%5c/i;
 
+// The page's own address, parsed once for the thousands of addresses a long list checks against it.
+let parsedBase = { base: null, url: null };
+
+function baseUrl(base) {
+  if (parsedBase.base !== base) parsedBase = { base, url: new URL(base) };
+  return parsedBase.url;
+}
+
 /** The address when it names a file lying directly in the given cache folder under the page's own
     root (`base`, the page's address), else "": no other host, scheme or folder, and no way out by
     dot segments or separators. */
@@ -59,7 +67,7 @@ export function cacheAddress(address, folder, base) {
   let root;
   try {
     url = new URL(address, base);
-    root = new URL(base);
+    root = baseUrl(base);
   } catch (e) {
     return "";
   }

@@ -7,9 +7,10 @@ import { SCENE_W } from "./landscape.js";
 import { Walker, Flyer, GHOST_GAP } from "./creatures.js";
 
 /** What every creature of the current stage shares: the display it stands in and its width, both
-    read once per build, the number of ghosts standing at the right, and what a click on a creature
-    does, given by the list's owner with each build. */
-const stage = { display: null, width: SCENE_W, ghosts: 0, select: () => {} };
+    read once per build, the number of ghosts standing at the right, the troupes that move the
+    creatures' bodies (`troupeOf`), and what a click on a creature does, given by the list's owner
+    with each build. */
+const stage = { display: null, width: SCENE_W, ghosts: 0, troupes: new Map(), select: () => {} };
 
 function stageKeyOf(products) {
   return products.map((p) => [idOf(p), textOf(p.mascotModule), isInstalled(p)].join(":")).join("|");
@@ -36,6 +37,8 @@ function clearStage() {
   for (const being of ui.beings.values()) being.destroy();
   ui.beings.clear();
   stage.ghosts = 0;
+  for (const troupe of stage.troupes.values()) troupe.remove();
+  stage.troupes.clear();
 }
 
 function enterStage(id, being) {

@@ -30,9 +30,10 @@ FLYER_WING = (0x8E, 0xA3, 0xC2)
 CREATURES = """
 const beings = [...document.querySelectorAll('#display .being')];
 if (beings.length !== 3) return null;
+const sayOf = (b) => [...document.querySelectorAll('#display > .say')].find((s) => s.dataset.id === b.dataset.id);
 return beings.map((b) => {
   const r = b.getBoundingClientRect();
-  return { name: b.nextElementSibling.querySelector('.say-name').textContent, cls: b.className,
+  return { name: sayOf(b).querySelector('.say-name').textContent, cls: b.className,
            drawn: !!b.querySelector('.inner svg'), reached: b.querySelector('.inner svg')?.dataset.reached ?? null, image: b.querySelector('.inner img')?.getAttribute('src') || null,
            imageLoaded: !!b.querySelector('.inner img')?.naturalWidth, left: b.style.left,
            box: [r.left, r.top, r.width, r.height] };
@@ -113,7 +114,8 @@ class Scene(ProgramTestCase):
         moved = self.page.wait_for(
             "const b = [...document.querySelectorAll('#display .being')];"
             f" const before = {json.dumps({c['name']: c['left'] for c in creatures})};"
-            " const now = Object.fromEntries(b.map((e) => [e.nextElementSibling.querySelector('.say-name').textContent, e.style.left]));"
+            " const sayOf = (e) => [...document.querySelectorAll('#display > .say')].find((s) => s.dataset.id === e.dataset.id);"
+            " const now = Object.fromEntries(b.map((e) => [sayOf(e).querySelector('.say-name').textContent, e.style.left]));"
             " return now['Bromvex 2'] !== before['Bromvex 2'] && now['Zirplon'] !== before['Zirplon'] ? now : null;",
             timeout=30, what="the live creatures moving")
         self.assertEqual(moved["Bromvex Lite"], ghost["left"])

@@ -68,8 +68,9 @@ test("a creature shows a still image only from the program's own mascot folder",
     before: ({ page: p }) => p.on("request", (r) => requests.push(r.url())),
   });
   try {
-    const images = await page.$$eval("#display .being", (list) => list.map((b) => b.querySelector(".inner img")?.getAttribute("src") ?? null));
-    assert.deepEqual(images, [...FOREIGN_MASCOTS.map(() => null), "/mascots/walker.svg?v=7"]);
+    const images = await page.$$eval("#display .being", (list) => Object.fromEntries(
+      list.map((b) => [b.dataset.id, b.querySelector(".inner img")?.getAttribute("src") ?? null])));
+    assert.deepEqual(images, Object.fromEntries([...FOREIGN_MASCOTS.map((_, i) => [`f${i}`, null]), ["own", "/mascots/walker.svg?v=7"]]));
     assert.deepEqual(outside(requests), []);
     assert.deepEqual([...new Set(requests.filter((u) => /\/(mascots|banners)\//.test(u)))], ["https://juce.backend/mascots/walker.svg?v=7"]);
     assert.deepEqual(problems, []);
@@ -104,7 +105,7 @@ test("a mascot's drawing keeps no paint that could load a resource: escapes, ima
 
 /** Each creature's name, class, still image and the data of every picture it keeps (shown or not). */
 const drawnCreatures = (page) => page.$$eval("#display .being", (list) => list.map((b) => ({
-  name: b.nextElementSibling.querySelector(".say-name").textContent,
+  name: window.__partOf(b, "say").querySelector(".say-name").textContent,
   cls: b.className,
   img: b.querySelector(".inner img")?.getAttribute("src") ?? null,
   shown: window.__shownPicture(b) ? { ...window.__shownPicture(b).dataset } : null,

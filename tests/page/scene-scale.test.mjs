@@ -1,6 +1,7 @@
 // A stage of many creatures: building it lays the page out a fixed number of times, whatever the
-// number of creatures, and moving them runs one timer per pace, not one per creature, and swaps in
-// the few pictures each creature keeps instead of parsing or copying markup on every step.
+// number of creatures, and moving them runs one timer per pace, not one per creature, animates a few
+// troupes of bodies, not each body on its own, and swaps in the few pictures each creature keeps
+// instead of parsing or copying markup on every step.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { waitInPage } from "./harness.mjs";
@@ -55,12 +56,15 @@ const layoutReads = (page) => page.evaluate(() => window.__layoutReads);
 /** Runs in the page before its scripts: where a creature's bubble and spot stand against the creature. */
 function aimBubbles() {
   window.__bubbleAim = (being) => {
-    const say = being.nextElementSibling;
-    const spot = being.previousElementSibling?.classList.contains("spot") ? being.previousElementSibling : null;
-    const display = document.getElementById("display").getBoundingClientRect();
+    const say = window.__partOf(being, "say");
+    const spot = window.__partOf(being, "spot");
+    const stage = document.getElementById("display");
+    const display = stage.getBoundingClientRect();
     const box = say.getBoundingClientRect();
     const body = being.getBoundingClientRect();
-    const centre = body.left + body.width / 2;
+    // Where the creature stands, without its troupe's hover of a pixel or so, which the bubble doesn't follow.
+    const hover = being.parentElement.getBoundingClientRect().left - (display.left + stage.clientLeft);
+    const centre = body.left - hover + body.width / 2;
     const tail = say.querySelector(".tail-o").getBoundingClientRect();
     const aim = Math.min(Math.max(centre - box.left, 8), box.width - 8);
     const spotBox = spot?.getBoundingClientRect();
@@ -139,6 +143,32 @@ function countPictures() {
   });
 }
 
+test("90 creatures bob and hover in a few troupes, one per motion and phase, not each body on its own", async () => {
+  const kinds = ["walker", "flyer", "ghost"];
+  const stage = many(90, (i) => (kinds[i % 3] === "ghost" ? { installed: false } : { kind: kinds[i % 3] }));
+  const { page, problems, close } = await openStage(stage);
+  try {
+    const seen = await page.evaluate(() => {
+      const display = document.getElementById("display");
+      const moving = document.getAnimations().filter((a) => display.contains(a.effect.target)
+        && ["scene-bob", "scene-hover"].includes(a.animationName));
+      const bodies = [...display.querySelectorAll(".being")];
+      return {
+        animations: moving.length,
+        onCreatures: moving.filter((a) => bodies.some((b) => b.contains(a.effect.target))).length,
+        motions: [...new Set(bodies.map((b) => `${b.className} ${getComputedStyle(b.parentElement).animationName}`))].sort(),
+      };
+    });
+    // 17 phases of the bob and 9 of the hover at most, whatever the number of creatures.
+    assert.ok(seen.animations <= 17 + 9, `${seen.animations} animations for 60 moving creatures`);
+    assert.equal(seen.onCreatures, 0, "a creature animates on its own");
+    assert.deepEqual(seen.motions, ["being fly scene-hover", "being ghost none", "being scene-bob"]);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
 test("moving creatures swap in pictures they keep: each picture parsed once per module and copied once per creature", async () => {
   const count = 20;
   const live = many(count, (i) => (i % 2 ? { kind: "flyer" } : {}));
@@ -178,7 +208,7 @@ test("a selected creature's bubble and spot show where it stands and follow it; 
   const live = many(6, (i) => (i % 2 ? { kind: "flyer" } : {}));
   const { page, problems, close } = await openStage(live, { seed: 12, before: ({ page: p }) => p.addInitScript(aimBubbles) });
   try {
-    const marks = () => page.$$eval("#display .being", (list) => list.map((b) => [b.style.left, b.nextElementSibling.style.left,
+    const marks = () => page.$$eval("#display .being", (list) => list.map((b) => [b.style.left, window.__partOf(b, "say").style.left,
                                                                               [...document.querySelectorAll("#display .spot")].map((s) => s.style.left)]));
     await page.clock.runFor(1000);
     const before = await marks();
@@ -190,14 +220,14 @@ test("a selected creature's bubble and spot show where it stands and follow it; 
 
     for (const [i, name] of [[0, "walker"], [1, "flyer"]]) {
       // Selected after its creature walked with its bubble hidden: it shows at once, where the creature is.
-      await page.click(`#display .being >> nth=${i}`);
+      await page.click(`#display .being[data-id=p${i}]`);
       await waitInPage(page, (id) => document.querySelector(".prow.on")?.dataset.id === id, `p${i}`);
       await page.mouse.move(5, 600);
-      const aims = [await page.$eval(`#display .being >> nth=${i}`, (b) => window.__bubbleAim(b))];
+      const aims = [await page.$eval(`#display .being[data-id=p${i}]`, (b) => window.__bubbleAim(b))];
       // While it shows, it follows every step.
       for (let t = 0; t < 80 && new Set(aims.map((a) => a.left)).size < 4; t++) {
         await page.clock.runFor(TICK);
-        aims.push(await page.$eval(`#display .being >> nth=${i}`, (b) => window.__bubbleAim(b)));
+        aims.push(await page.$eval(`#display .being[data-id=p${i}]`, (b) => window.__bubbleAim(b)));
       }
       assert.ok(new Set(aims.map((a) => a.left)).size >= 4, `the ${name} didn't move while selected`);
       for (const a of aims) {
@@ -211,8 +241,8 @@ test("a selected creature's bubble and spot show where it stands and follow it; 
     // Selecting the flyer put the walker's bubble and spot away: once they have faded out, they stay
     // where they were while the walker goes on.
     await waitInPage(page, () => {
-      const walker = document.querySelector("#display .being");
-      return [walker.previousElementSibling, walker.nextElementSibling].every((e) => !e.classList.contains("on") && !e.getAnimations().length);
+      const walker = document.querySelector("#display .being[data-id=p0]");
+      return [window.__partOf(walker, "spot"), window.__partOf(walker, "say")].every((e) => !e.classList.contains("on") && !e.getAnimations().length);
     });
     const faded = (await marks())[0];
     for (let t = 0; t < 80 && (await marks())[0][0] === faded[0]; t++) await page.clock.runFor(TICK);

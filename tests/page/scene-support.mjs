@@ -20,9 +20,12 @@ export function product(id, { installed = true, kind = "walker", motion, tagline
 export const stateOf = (products) => ({ products, catalogReady: true, appVersion: "1.0.0", appUpdate: { state: "upToDate" } });
 
 /** Runs in the page before its scripts: the picture a creature shows, the one drawing in its inner box
-    that isn't hidden (null when it shows none). */
+    that isn't hidden (null when it shows none), and a creature's other parts (its "say", "spot" or
+    "shadow"), which stand in the display apart from its body and name the same product. */
 export function shownPicture() {
   window.__shownPicture = (being) => [...being.querySelectorAll(".inner svg")].find((svg) => !svg.parentElement.closest("[hidden], svg")) ?? null;
+  window.__partOf = (being, part) => [...document.getElementById("display").children]
+    .find((e) => e.classList.contains(part) && e.dataset.id === being.dataset.id) ?? null;
 }
 
 /** Runs in the page before its scripts. */
@@ -62,7 +65,7 @@ function instrument(seed) {
   const snap = (being) => {
     const svg = window.__shownPicture(being);
     log.push({
-      t: Date.now(), name: being.nextElementSibling?.querySelector(".say-name")?.textContent,
+      t: Date.now(), name: window.__partOf(being, "say")?.querySelector(".say-name")?.textContent,
       x: parseFloat(being.style.left), y: parseFloat(being.style.top), mirror: being.style.transform,
       wing: svg?.dataset.wing, pose: svg?.dataset.pose, blink: svg?.dataset.blink,
     });

@@ -9,7 +9,7 @@ import { MASCOTS, creatureTimers, logOf, openStage, product, refreshWith, standi
 
 const creatures = (page) => page.$$eval("#display .being", (list) => list.map((b) => {
   b.__seen ??= Math.random(); // marks the element, so a rebuilt stage shows as new elements
-  const say = b.nextElementSibling;
+  const say = window.__partOf(b, "say");
   return {
     seen: b.__seen, name: say.querySelector(".say-name").textContent, note: say.querySelector(".say-meta").textContent,
     cls: b.className, left: b.style.left, top: b.style.top,
@@ -144,7 +144,7 @@ test("each mascot module decides its creature: drawn, flying, or the still image
     for (const c of still) assert.equal(later[c.name].left, c.left, c.name);
     assert.notEqual(later["Name walk"].left, byName["Name walk"].left);
     // Each still creature keeps its bubble and selects its product.
-    await page.click(".being >> nth=2");
+    await page.click(".being[data-id=broken]");
     await waitInPage(page, () => document.querySelector(".prow.on")?.dataset.id === "broken");
     assert.deepEqual(problems, []);
   } finally {
@@ -256,7 +256,7 @@ test("a build overtaken by a newer one stops creating creatures", async () => {
 
 const bubbleGeometry = (page, index) => page.evaluate((i) => {
   const being = document.querySelectorAll("#display .being")[i];
-  const say = being.nextElementSibling;
+  const say = window.__partOf(being, "say");
   const display = document.getElementById("display").getBoundingClientRect();
   const box = say.getBoundingClientRect();
   const body = being.getBoundingClientRect();
@@ -306,7 +306,7 @@ test("a flyer's bubble hangs below it, tail up", async () => {
     await page.hover("#display .being");
     const g = await page.evaluate(() => {
       const being = document.querySelector(".being.fly");
-      const say = being.nextElementSibling;
+      const say = window.__partOf(being, "say");
       const tail = say.querySelector(".tail-o").getBoundingClientRect();
       return { below: say.classList.contains("below"), top: parseFloat(say.style.top), y: parseFloat(being.style.top),
                tailUp: tail.bottom <= say.getBoundingClientRect().top + 1 };
@@ -356,7 +356,7 @@ test("under reduced motion a flyer keeps its start height and wing 1, never blin
     assert.deepEqual(await place(), start);
     const log = await logOf(page, "Name m");
     assert.deepEqual([...new Set(log.map((e) => `${e.wing}/${e.blink}`))], ["1/off"]);
-    assert.equal(await page.$eval(".being.fly .inner", (i) => getComputedStyle(i).animationName), "none");
+    assert.equal(await page.$eval(".being.fly", (b) => getComputedStyle(b.parentElement).animationName), "none");
     assert.deepEqual(problems, []);
   } finally {
     await close();
