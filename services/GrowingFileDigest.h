@@ -21,9 +21,6 @@ public:
         bytes it hashed (0 when nothing new was there, or reading failed). */
     juce::int64 catchUp (juce::int64 maxBytes);
 
-    /** How many bytes from the file's start have been hashed so far. */
-    juce::int64 bytesHashed() const noexcept { return hashed; }
-
     /** Once the writer is done: hashes the rest and answers the digest text; empty when the file
         could not be read or does not hold exactly the bytes hashed. Closes the file. */
     juce::String finish();

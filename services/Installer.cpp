@@ -1,7 +1,7 @@
 #include "services/Installer.h"
 
-#include "platform/FileCopy.h"
 #include "services/AppInfo.h"
+#include "services/DiskWriteBehind.h"
 #include "services/DownloadVerification.h"
 #include "services/FileReplace.h"
 #include "services/GrowingFileDigest.h"
@@ -37,7 +37,7 @@ struct Installer::Job
 };
 
 //==============================================================================
-Installer::Sink::Sink (Installer& owner) : installer (owner) {}
+Installer::Sink::Sink (Installer& owner, DiskWriteBehind& toDisk) : installer (owner), writeBehind (toDisk) {}
 
 Installer::Sink::~Sink() = default;
 
@@ -49,6 +49,7 @@ void Installer::Sink::finished (DownloadTask*, bool)
 
 void Installer::Sink::progress (DownloadTask*, juce::int64 bytesDownloaded, juce::int64 totalLength)
 {
+    writeBehind.written (bytesDownloaded);
     const juce::ScopedLock sl (installer.lock);
     installer.state.received = bytesDownloaded;
     installer.state.total = totalLength;
@@ -224,7 +225,9 @@ Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, Gr
     transfer.maxRedirects = requests::maxRedirects;
     transfer.onlyHost = host.name.toStdString();
 
-    Sink sink (*this);
+    // The part file goes to the disk while it arrives, so that its delivery's flush waits for little.
+    DiskWriteBehind writeBehind (job.part);
+    Sink sink (*this, writeBehind);
     auto task = DownloadTask::start (job.request.url, job.part, transfer, sink);
     if (task == nullptr)
     {
@@ -232,7 +235,7 @@ Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, Gr
         return AttemptOutcome::failed;
     }
 
-    if (! waitForTransfer (job, sink, digest))
+    if (! waitForTransfer (sink, digest))
         return AttemptOutcome::stopped; // destroying the task ends its transfer at once
 
     const auto result = task->getResult();
@@ -256,31 +259,18 @@ Installer::AttemptOutcome Installer::runAttempt (const Job& job, int attempt, Gr
     return checkAndStore (job, digest, failure);
 }
 
-bool Installer::waitForTransfer (const Job& job, const Sink& sink, GrowingFileDigest& digest)
+bool Installer::waitForTransfer (const Sink& sink, GrowingFileDigest& digest)
 {
     // While the transfer runs, the worker hashes what has arrived (the file's SHA-256 and what the
-    // signature check needs), so that the tests after it have only the tail left to read. Caught
-    // up, it puts what it has hashed on the disk, so that the delivery's flush has only the tail
-    // left as well; with nothing else to do it sleeps on its event. The transfer keeps its own
-    // time limits.
-    const auto part = job.part.getFullPathName().toStdString();
-    juce::int64 onDisk = 0;
+    // signature check needs), so that the tests after it have only the tail left to read; with
+    // nothing new to hash it sleeps on its event. The transfer keeps its own time limits.
     while (! sink.hasFinished())
     {
         if (threadShouldExit())
             return false;
 
-        if (digest.catchUp (hashSliceBytes) > 0)
-            continue;
-
-        if (digest.bytesHashed() - onDisk >= writeBehindBytes)
-        {
-            onDisk = digest.bytesHashed();
-            platform::writeBehind (part);
-            continue;
-        }
-
-        wait (waitSliceMs);
+        if (digest.catchUp (hashSliceBytes) == 0)
+            wait (waitSliceMs);
     }
 
     return true;

@@ -16,6 +16,7 @@
 
 namespace dock
 {
+class DiskWriteBehind;
 class GrowingFileDigest;
 
 /** The background worker that downloads an installer into the staging folder (three attempts at
@@ -80,13 +81,14 @@ public:
     class Sink : public DownloadTask::Listener
     {
     public:
-        explicit Sink (Installer& owner);
+        Sink (Installer& owner, DiskWriteBehind& writeBehind);
         ~Sink() override;
 
         /** Wakes the installer thread; the worker reads the task's own result. */
         void finished (DownloadTask* task, bool success) override;
 
-        /** Stores the byte counts; totalLength is the server's announced length, -1 for none. */
+        /** Stores the byte counts and tells the write-behind; totalLength is the server's announced
+            length, -1 for none. */
         void progress (DownloadTask* task, juce::int64 bytesDownloaded, juce::int64 totalLength) override;
 
         /** True once the task has called finished. */
@@ -94,6 +96,7 @@ public:
 
     private:
         Installer& installer;
+        DiskWriteBehind& writeBehind;
         std::atomic<bool> taskFinished { false };
     };
 
@@ -139,7 +142,6 @@ public:
     static constexpr int waitSliceMs = 100;
     static constexpr int stopTimeoutMs = 15000;
     static constexpr juce::int64 hashSliceBytes = 4 << 20; // hashed between two looks at the exit request
-    static constexpr juce::int64 writeBehindBytes = 32 << 20; // put on the disk at once while downloading
 
 private:
     enum class AttemptOutcome
@@ -166,7 +168,7 @@ private:
     bool reuseStagedFile (const Job& job);
     AttemptOutcome downloadWithRetries (const Job& job, std::unique_ptr<GrowingFileDigest>& arrived, juce::String& failure);
     AttemptOutcome runAttempt (const Job& job, int attempt, GrowingFileDigest& digest, juce::String& failure);
-    bool waitForTransfer (const Job& job, const Sink& sink, GrowingFileDigest& digest);
+    bool waitForTransfer (const Sink& sink, GrowingFileDigest& digest);
     juce::String transferFailure (const Job& job, const platform::HttpResult& result) const;
     AttemptOutcome checkAndStore (const Job& job, GrowingFileDigest& digest, juce::String& failure);
     juce::String localWriteProblem (const Job& job, juce::int64 announced) const;
