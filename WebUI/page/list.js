@@ -1,7 +1,7 @@
 // Product list and detail card: the list section is rebuilt whole from the UI state on every
 // render; only the open card (`ui.cardOpenFor`) carries over, so a rebuild never replays its opening.
 // What a row or card button does comes from the caller (`on`: act, cardAct, select).
-import { ui, el, byId, IS_WINDOWS, OS_NOUN, DOUBLE_CLICK_MS } from "./shared.js";
+import { ui, el, byId, nextTask, IS_WINDOWS, OS_NOUN, DOUBLE_CLICK_MS } from "./shared.js";
 import {
   JOIN, MASCOTS, textOf, idOf, nameOf, isInstalled, latestText, detailFor, shownLocations, cardKicker,
   jobFor, jobText, metaFor, actionFor, cardActions, cacheAddress,
@@ -149,13 +149,10 @@ function releasePress() {
   if (!press.down) return;
   press.down = false;
   if (!press.rebuildWaiting) return;
-  // A message posts a task of its own: after this event's click, and unlike a timer never held back.
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => {
-    channel.port1.close();
+  // In a task of its own: after this event's click.
+  nextTask().then(() => {
     if (press.rebuildWaiting) press.rebuild();
-  };
-  channel.port2.postMessage(null);
+  });
 }
 
 function listHead(count) {
@@ -206,19 +203,22 @@ function row(p, on) {
   const state = main.nextSibling;
   const name = main.firstChild;
   const line = name.nextSibling.firstChild;
-  if (id === ui.picked) r.classList.add("on");
+  if (id === ui.picked) {
+    r.classList.add("on");
+    main.setAttribute("aria-expanded", "true");
+  }
   r.setAttribute("data-id", id);
   rows.set(id, r);
 
   const job = jobOf(p);
-  main.setAttribute("aria-expanded", String(id === ui.picked));
+  const meta = metaFor(p, job);
   name.textContent = nameOf(p);
-  line.textContent = metaFor(p, job);
+  line.textContent = meta;
   if (job && job.stage === "failed") line.className = "warn";
-  line.title = line.textContent; // the line is cut to one line: its tooltip holds the whole text
+  line.title = meta; // the line is cut to one line: its tooltip holds the whole text
   place(placeOf(p, "row"), "row", main);
 
-  box.replaceWith(mascot(p, !isInstalled(p)));
+  fillMascot(box, p, !isInstalled(p));
   fillState(state, p, on);
   return r;
 }
@@ -231,12 +231,17 @@ function rowSkeleton() {
     skeleton = el("div", "prow");
     const main = el("button", "pmain");
     main.type = "button";
+    main.setAttribute("aria-expanded", "false");
     const meta = el("span", "pmeta");
     meta.append(el("span"));
     main.append(el("span", "pname"), meta);
     const dots = el("div", "pdots");
     dots.append(el("i"));
-    skeleton.append(el("div", "pmascot"), main, el("div", "pstate"), dots);
+    const picture = el("div", "pmascot");
+    const image = el("img");
+    image.alt = "";
+    picture.append(image);
+    skeleton.append(picture, main, el("div", "pstate"), dots);
   }
   return skeleton.cloneNode(true);
 }
@@ -246,27 +251,25 @@ function rowSkeleton() {
 let mascots = new Map(); // product id → { key, box } of the current build
 let mascotsBefore = new Map();
 
-/** The mascot's box: its image, or the empty grey box when there is none or it fails to load. */
-function mascot(p, dim) {
+/** Fills the skeleton's mascot box with the product's image, or leaves the empty grey box when
+    there is none or it fails to load; the box of the last build stands in for it when it shows the
+    same picture. */
+function fillMascot(box, p, dim) {
   const src = cacheAddress(p.mascot, MASCOTS, document.baseURI);
   const key = (dim ? "dim " : "") + src;
   const kept = mascotsBefore.get(idOf(p));
-  const box = kept && kept.key === key ? kept.box : newMascot(src, dim);
-  mascots.set(idOf(p), { key, box });
-  return box;
-}
-
-function newMascot(src, dim) {
-  const box = el("div", dim ? "pmascot dim" : "pmascot");
-  if (!src) {
-    box.classList.add("none");
-    return box;
+  if (kept && kept.key === key) {
+    box.replaceWith(kept.box);
+    mascots.set(idOf(p), kept);
+    return;
   }
-  const img = el("img");
-  img.alt = "";
-  img.src = src;
-  box.append(img);
-  return box;
+  if (dim) box.classList.add("dim");
+  if (src) box.firstChild.src = src;
+  else {
+    box.replaceChildren();
+    box.classList.add("none");
+  }
+  mascots.set(idOf(p), { key, box });
 }
 
 let watched = null; // the list section that has the listeners

@@ -58,6 +58,17 @@ function baseUrl(base) {
   return parsedBase.url;
 }
 
+// A name of letters, digits, "_", "-" and "." that doesn't start with a dot: a URL parser leaves it
+// as it is, so it can't be a dot segment, a separator or an escape of one.
+const PLAIN_NAME = /^[\w-][\w.-]*(?:[?#]|$)/;
+
+/** A quick answer for the common address: a plain name after a folder given from the root ("/…/"),
+    on a page whose address has a path (a path from the root then keeps the page's scheme and host).
+    False means only that the full parse has to decide. */
+const plainFileIn = (address, folder, root) =>
+  folder.startsWith("/") && !folder.startsWith("//") && root.pathname.startsWith("/")
+  && PLAIN_NAME.test(address.slice(folder.length));
+
 /** The address when it names a file lying directly in the given cache folder under the page's own
     root (`base`, the page's address), else "": no other host, scheme or folder, and no way out by
     dot segments or separators. */
@@ -66,8 +77,9 @@ export function cacheAddress(address, folder, base) {
   let url;
   let root;
   try {
-    url = new URL(address, base);
     root = baseUrl(base);
+    if (plainFileIn(address, folder, root)) return address;
+    url = new URL(address, base);
   } catch (e) {
     return "";
   }

@@ -48,6 +48,19 @@ export const rnd = (a, b) => a + Math.random() * (b - a);
 /** Rounds halves up, as the page's layout figures do (Math.round differs for negative halves). */
 export const roundHalfUp = (v) => Math.floor(v + 0.5);
 
+/** Resolves in a task of its own, after the current one: a message is never held back as a timer
+    of a hidden window is. */
+export function nextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
 /** Calls a native function of the host; a failure to send gives the empty result (null). A call
     that the host never answers stays pending: there is no time-out. */
 export async function call(name, ...args) {

@@ -1,6 +1,6 @@
 // The stage in the header's display: the visible products stand on it as creatures in front of
 // the landscape. It is built anew only when the products or their mascots change.
-import { ui, byId, rnd } from "./shared.js";
+import { ui, byId, rnd, nextTask } from "./shared.js";
 import { visibleProducts, textOf, idOf, isInstalled } from "./rules.js";
 import { loadDrawings, picturesOf, pictureKey, ownMascot } from "./mascots.js";
 import { SCENE_W } from "./landscape.js";
@@ -64,6 +64,9 @@ export async function buildStage(select) {
   const gen = ++ui.stageGen;
   clearStage();
 
+  // The list just built is shown first: asking the modules for their pictures waits for the next task.
+  await nextTask();
+  if (gen !== ui.stageGen) return;
   const ghosts = products.filter((p) => !isInstalled(p)).length;
   // Every module is loaded first, each address once; then the whole stage is built in one go, so no
   // frame or creature step runs between two creatures of a build. The width is read only then: by

@@ -9,7 +9,8 @@ const ROOTS = ["https://juce.backend/", "juce://juce.backend/"];
 test("a file directly in the cache folder is taken as it is, query and all", () => {
   for (const base of ROOTS) {
     for (const [address, folder] of [["/mascots/bromvex-2.svg?v=123", MASCOTS], ["/mascots/a b.mjs", MASCOTS],
-                                     ["/banners/n1.svg?v=9", BANNERS], ["/mascots/x.svg#part", MASCOTS]]) {
+                                     ["/banners/n1.svg?v=9", BANNERS], ["/mascots/x.svg#part", MASCOTS],
+                                     ["/mascots/.hidden.svg", MASCOTS], ["/mascots/a..b?v=/../x", MASCOTS]]) {
       assert.equal(cacheAddress(address, folder, base), address, `${address} on ${base}`);
     }
   }
@@ -24,11 +25,16 @@ test("anything else reads as no address", () => {
     ["/mascots/.%2E/registry-cache.json", MASCOTS], ["/mascots/..%2Fregistry-cache.json", MASCOTS],
     ["/mascots/..%5cregistry-cache.json", MASCOTS], ["/mascots/..\\registry-cache.json", MASCOTS],
     ["/mascots/m.svg", BANNERS], ["/banners/b.svg", MASCOTS], ["data:image/svg+xml,<svg/>", MASCOTS],
-    ["javascript:alert(1)", MASCOTS], ["", MASCOTS], [null, MASCOTS], [{ toString: 1 }, MASCOTS], [7, MASCOTS],
+    ["/mascots/.", MASCOTS], ["/mascots/..?v=1", MASCOTS], ["/mascots/.%2e#x", MASCOTS], ["/mascots/m\t/../../x.svg", MASCOTS],
+    ["/mascots/m.svg\n/../../x", MASCOTS], ["javascript:alert(1)", MASCOTS], ["", MASCOTS], [null, MASCOTS], [{ toString: 1 }, MASCOTS], [7, MASCOTS],
   ];
   for (const base of ROOTS) {
     for (const [address, folder] of refused) {
       assert.equal(cacheAddress(address, folder, base), "", `${JSON.stringify(address)} in ${folder} on ${base}`);
     }
   }
+});
+
+test("a page address without a path takes none", () => {
+  assert.equal(cacheAddress("/mascots/m.svg", MASCOTS, "about:blank"), "");
 });
